@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace servoprog {
@@ -51,7 +52,13 @@ public:
         Notify();
     }
 
-    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+    // Returns a handle for RemoveListener.
+    int AddListener(Listener listener)
+    {
+        listeners_.push_back({nextId_, std::move(listener)});
+        return nextId_++;
+    }
+    void RemoveListener(int handle) { std::erase_if(listeners_, [&](const auto& entry) { return entry.first == handle; }); }
 
 private:
     template <typename T>
@@ -69,8 +76,9 @@ private:
     }
     void Notify()
     {
-        for (auto& listener : listeners_)
-            listener();
+        const auto listeners = listeners_;  // a listener may remove itself
+        for (const auto& entry : listeners)
+            entry.second();
     }
 
     EditorPage page_ = EditorPage::Standard;
@@ -80,7 +88,8 @@ private:
     bool upfEnabled_ = true;
     ServoInfoLabels standardLabels_;
     ServoInfoLabels reducedLabels_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextId_ = 1;
 };
 
 }  // namespace servoprog

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+namespace servoprog::app {
+
+inline const QColor kPanelColour(35, 24, 21);
+inline const QColor kLogGround(0x00, 0x00, 0x24);
+inline const QColor kInfoCaptionColour(1, 159, 233);
+
+// The header band `img1`: the program's wordmark and the frame around the status log. Mouse
+// presses are handed to the window, which moves itself.
+class HeaderPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeaderPicture(QWidget* parent);
+    std::function<void(QMouseEvent*)> onPress;
+    std::function<void(QMouseEvent*)> onMove;
+    std::function<void(QMouseEvent*)> onRelease;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The background of an editor page.
+class PagePicture : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Standard, Reduced };
+    PagePicture(Kind kind, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Kind kind_;
+};
+
+// The strip behind the command buttons.
+class CommandStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommandStrip(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A rounded command button with an Arial bold caption.
+class CornerButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    CornerButton(const QString& caption, QWidget* parent);
+    QSize sizeHint() const override { return {87, 31}; }
+    // Modifiers held at the last click, for the hidden Shift variants of the commands.
+    Qt::KeyboardModifiers ClickModifiers() const { return clickModifiers_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier;
+};
+
+// The 24 x 24 connection indicator pictures.
+QPixmap IndicatorPixmap(bool connected);
+
+}  // namespace servoprog::app
