@@ -49,7 +49,7 @@ void BM_AESDecFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
     fs::remove_all(dir);
 }
-BENCHMARK(BM_AESDecFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AESDecFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Deciphering one raw dump of 512 bytes, key schedule included.
 void BM_AESDecBuf512(benchmark::State& state)

@@ -16,18 +16,18 @@ namespace {
 // Files are read and written in pieces of this size (a multiple of the block size).
 constexpr std::size_t kFileChunk = 64 * 1024;
 
+// The provider's ciphers, fetched once: fetching on every call would cost more than a 512-byte
+// buffer takes to decipher. They live until the program ends.
 const EVP_CIPHER* CipherFor(int keyLen, bool chained)
 {
-    switch (keyLen) {
-    case 16:
-        return chained ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
-    case 24:
-        return chained ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
-    case 32:
-        return chained ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
-    default:
+    static const std::array<EVP_CIPHER*, 6> ciphers = {
+        EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr), EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr),
+        EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr), EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr),
+        EVP_CIPHER_fetch(nullptr, "AES-192-CBC", nullptr), EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr),
+    };
+    if (keyLen != 16 && keyLen != 24 && keyLen != 32)
         return nullptr;
-    }
+    return ciphers[(chained ? 3 : 0) + static_cast<std::size_t>(keyLen / 8 - 2)];
 }
 
 struct FileCloser {
