@@ -3,8 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <sys/types.h>
 #include <vector>
 
