@@ -1,0 +1,27 @@
+#include "link/SimulateOption.h"
+
+#include <charconv>
+
+namespace servoprog::link {
+
+std::optional<int> ParseSimulateFamily(std::string_view text, std::string& error)
+{
+    if (text == "none")
+        return 0;
+    int family = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), family);
+    if (result == std::errc{} && end == text.data() + text.size() && SimulatedServo::IsKnownFamily(family))
+        return family;
+    error = "--simulate takes a servo family (438, 760, 850, 851, 855) or none, not \"" + std::string(text) + "\"";
+    return std::nullopt;
+}
+
+std::unique_ptr<SimulatedAdapter> MakeSimulatedController(Clock& clock, int family)
+{
+    auto controller = std::make_unique<SimulatedAdapter>(clock, true);
+    if (family != 0)
+        controller->PlugServo(family);
+    return controller;
+}
+
+}  // namespace servoprog::link

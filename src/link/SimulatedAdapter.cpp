@@ -1,0 +1,338 @@
+#include "link/SimulatedAdapter.h"
+
+#include <algorithm>
+
+namespace servoprog::link {
+namespace {
+
+constexpr std::uint8_t kConfigReadBank = 0x91;
+constexpr std::uint8_t kConfigWriteBank = 0x90;
+// A status other than 0 and 4 refuses a request although it is acknowledged.
+constexpr std::uint8_t kRefusingStatus = 2;
+
+}  // namespace
+
+class SimulatedAdapter::Device : public HidDevice {
+public:
+    struct Pending {
+        Report answer{};
+        std::int64_t readyAtMs = 0;
+        bool heldBack = false;  // released only when a read has given up waiting for it
+        bool lost = false;
+    };
+
+    Device(SimulatedAdapter& owner, int unit, HidDeviceInfo info) : unit_(unit), owner_(owner), info_(std::move(info)) {}
+
+    const HidDeviceInfo& Info() const override { return info_; }
+    HidStatus WriteReport(const Report& report) override { return owner_.Write(*this, report); }
+    HidStatus ReadReport(Report& report, int timeoutMs) override { return owner_.Read(*this, report, timeoutMs); }
+    std::string LastError() const override { return lastError_; }
+
+    int unit_;
+    bool gone_ = false;
+    bool claimed_ = false;
+    std::deque<Pending> answers_;
+    std::string lastError_;
+
+private:
+    SimulatedAdapter& owner_;
+    HidDeviceInfo info_;
+};
+
+SimulatedAdapter::SimulatedAdapter(Clock& clock, bool adapterPlugged) : clock_(clock)
+{
+    units_.emplace_back();
+    SetConfigured(true);
+    if (adapterPlugged)
+        PlugAdapter();
+}
+
+SimulatedAdapter::~SimulatedAdapter() = default;
+
+SimulatedAdapter::Unit& SimulatedAdapter::At(int unit)
+{
+    return units_.at(static_cast<std::size_t>(unit));
+}
+
+const SimulatedAdapter::Unit& SimulatedAdapter::At(int unit) const
+{
+    return units_.at(static_cast<std::size_t>(unit));
+}
+
+void SimulatedAdapter::SetListener(HidListener* listener)
+{
+    listener_ = listener;
+    events_.clear();
+    for (const Unit& unit : units_)
+        if (unit.plugged)
+            events_.push_back({unit.device->Info(), nullptr});
+    for (const HidDeviceInfo& info : otherDevices_)
+        events_.push_back({info, nullptr});
+}
+
+void SimulatedAdapter::ProcessEvents()
+{
+    // Events raised by the listener while it handles these wait for the next call.
+    std::deque<Event> events;
+    events.swap(events_);
+    for (const Event& event : events) {
+        if (listener_ == nullptr)
+            return;
+        if (event.arrival)
+            listener_->OnArrival(*event.arrival);
+        else if (Owns(event.unplugged) && event.unplugged->claimed_)
+            listener_->OnUnplug(*event.unplugged);
+    }
+}
+
+ClaimResult SimulatedAdapter::Claim(std::uint16_t vendorId, std::uint16_t productId)
+{
+    if (vendorId != kAdapterVendorId || productId != kAdapterProductId)
+        return {};
+    for (Unit& unit : units_) {
+        if (!unit.plugged || unit.device->claimed_)
+            continue;
+        if (claimError_ != ClaimError::None)
+            return {nullptr, claimError_, "simulated claim failure"};
+        unit.device->claimed_ = true;
+        return {unit.device, ClaimError::None, {}};
+    }
+    return {};
+}
+
+void SimulatedAdapter::Release(HidDevice* device)
+{
+    auto* own = static_cast<Device*>(device);
+    if (!Owns(own))
+        return;
+    own->claimed_ = false;
+    own->answers_.clear();
+    if (own->gone_)
+        Forget(own);
+}
+
+bool SimulatedAdapter::Owns(const Device* device) const
+{
+    return device != nullptr
+        && std::any_of(devices_.begin(), devices_.end(), [device](const auto& own) { return own.get() == device; });
+}
+
+void SimulatedAdapter::Forget(Device* device)
+{
+    std::erase_if(devices_, [device](const auto& own) { return own.get() == device; });
+}
+
+int SimulatedAdapter::AddAdapter()
+{
+    units_.emplace_back();
+    const int unit = AdapterCount() - 1;
+    SetConfigured(true, unit);
+    return unit;
+}
+
+void SimulatedAdapter::PlugAdapter(int unit)
+{
+    Unit& adapter = At(unit);
+    if (adapter.plugged)
+        return;
+    HidDeviceInfo info;
+    info.path = "sim:adapter" + std::to_string(unit) + ":" + std::to_string(++adapter.plugCount);
+    info.vendorId = kAdapterVendorId;
+    info.productId = kAdapterProductId;
+    info.product = adapter.product;
+    info.simulated = true;
+    devices_.push_back(std::make_unique<Device>(*this, unit, info));
+    adapter.device = devices_.back().get();
+    adapter.plugged = true;
+    events_.push_back({info, nullptr});
+}
+
+void SimulatedAdapter::UnplugAdapter(int unit)
+{
+    Unit& adapter = At(unit);
+    if (!adapter.plugged)
+        return;
+    Device* device = adapter.device;
+    adapter.plugged = false;
+    adapter.device = nullptr;
+    device->gone_ = true;
+    device->answers_.clear();
+    device->lastError_ = "The device has been removed";
+    if (device->claimed_)
+        events_.push_back({std::nullopt, device});
+    else
+        Forget(device);
+}
+
+bool SimulatedAdapter::AdapterPlugged(int unit) const
+{
+    return At(unit).plugged;
+}
+
+void SimulatedAdapter::SetProduct(std::string product, int unit)
+{
+    // The product string of a plugged adapter changes at its next plug-in, as with a real one.
+    At(unit).product = std::move(product);
+}
+
+void SimulatedAdapter::SetConfigured(bool configured, int unit)
+{
+    At(unit).configuration[0] = configured ? kConfigured : 0;
+}
+
+const std::array<std::uint8_t, SimulatedAdapter::kConfigurationSize>& SimulatedAdapter::Configuration(int unit) const
+{
+    return At(unit).configuration;
+}
+
+void SimulatedAdapter::PlugOtherDevice(std::uint16_t vendorId, std::uint16_t productId)
+{
+    HidDeviceInfo info;
+    info.path = "sim:other" + std::to_string(otherDevices_.size());
+    info.vendorId = vendorId;
+    info.productId = productId;
+    info.product = "Simulated HID device";
+    info.simulated = true;
+    otherDevices_.push_back(info);
+    events_.push_back({info, nullptr});
+}
+
+SimulatedServo& SimulatedAdapter::PlugServo(int family, int unit)
+{
+    Unit& adapter = At(unit);
+    adapter.servo = std::make_unique<SimulatedServo>(family);
+    return *adapter.servo;
+}
+
+void SimulatedAdapter::UnplugServo(int unit)
+{
+    At(unit).servo.reset();
+}
+
+SimulatedServo* SimulatedAdapter::Servo(int unit)
+{
+    return At(unit).servo.get();
+}
+
+void SimulatedAdapter::InjectFault(Fault fault, int exchangesFromNow)
+{
+    faults_.emplace(exchangeCount_ + std::max(exchangesFromNow, 1), fault);
+}
+
+std::optional<SimulatedAdapter::Fault> SimulatedAdapter::TakeFault(int exchange)
+{
+    const auto found = faults_.find(exchange);
+    if (found == faults_.end())
+        return std::nullopt;
+    const Fault fault = found->second;
+    faults_.erase(found);
+    return fault;
+}
+
+void SimulatedAdapter::SetRecordLimit(std::size_t limit)
+{
+    recordLimit_ = limit;
+    while (record_.size() > recordLimit_)
+        record_.pop_front();
+}
+
+Report SimulatedAdapter::Answer(Unit& unit, const Report& request)
+{
+    const std::uint8_t bank = request[1];
+    Report answer{};
+    answer[4] = request[4];
+    if (bank == kConfigReadBank) {
+        answer[1] = 1;
+        const std::size_t count = std::min<std::size_t>(request[4], kReportSize - 5);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = request[3] + i;
+            answer[5 + i] = request[2] == 0 && at < kConfigurationSize ? unit.configuration[at] : 0;
+        }
+    } else if (bank == kConfigWriteBank) {
+        unit.configuration[0] = request[2];
+        answer[1] = 1;
+    } else if (unit.servo) {
+        if (auto servoAnswer = unit.servo->Handle(request))
+            answer = *servoAnswer;
+    }
+    return answer;
+}
+
+HidStatus SimulatedAdapter::Write(Device& device, const Report& request)
+{
+    if (device.gone_)
+        return HidStatus::Gone;
+    const int exchange = ++exchangeCount_;
+    const std::optional<Fault> fault = TakeFault(exchange);
+    if (recordLimit_ > 0) {
+        record_.push_back({request, std::nullopt});
+        if (record_.size() > recordLimit_)
+            record_.pop_front();
+    }
+    if (fault == Fault::WriteFails) {
+        device.lastError_ = "Simulated write failure";
+        return HidStatus::Error;
+    }
+    if (fault == Fault::Unplug) {
+        UnplugAdapter(device.unit_);
+        return HidStatus::Ok;
+    }
+    if (silent_)
+        return HidStatus::Ok;
+
+    Report answer{};
+    answer[4] = request[4];
+    if (fault == Fault::Garbage) {
+        for (std::size_t i = 1; i < answer.size(); ++i) {
+            noise_ = noise_ * 1664525u + 1013904223u;
+            answer[i] = static_cast<std::uint8_t>(noise_ >> 24);
+        }
+    } else if (fault == Fault::ProbeRefused) {
+        answer[1] = 1;
+        answer[2] = kRefusingStatus;
+    } else if (fault != Fault::Refused) {
+        answer = Answer(At(device.unit_), request);
+    }
+    answer[0] = kReportNumber;
+    if (recordLimit_ > 0)
+        record_.back().answer = answer;
+    device.answers_.push_back(
+        {answer, clock_.NowMs() + latencyMs_, fault == Fault::ReadTimesOut, fault == Fault::ReadFails});
+    return HidStatus::Ok;
+}
+
+HidStatus SimulatedAdapter::Read(Device& device, Report& answer, int timeoutMs)
+{
+    if (device.gone_)
+        return HidStatus::Gone;
+    const int wait = std::max(timeoutMs, 0);
+    auto giveUp = [&] {
+        if (wait > 0)
+            clock_.SleepMs(wait);
+        return HidStatus::Timeout;
+    };
+    if (device.answers_.empty())
+        return giveUp();
+    Device::Pending& next = device.answers_.front();
+    if (next.heldBack) {
+        const HidStatus status = giveUp();
+        next.heldBack = false;
+        next.readyAtMs = clock_.NowMs();
+        return status;
+    }
+    const std::int64_t now = clock_.NowMs();
+    if (next.readyAtMs > now + wait)
+        return giveUp();
+    if (next.readyAtMs > now)
+        clock_.SleepMs(static_cast<int>(next.readyAtMs - now));
+    const Device::Pending taken = next;
+    device.answers_.pop_front();
+    if (taken.lost) {
+        device.lastError_ = "Simulated read failure";
+        return HidStatus::Error;
+    }
+    answer = taken.answer;
+    return HidStatus::Ok;
+}
+
+}  // namespace servoprog::link

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/HidDevice.h"
+
+namespace servoprog::link {
+
+// A servo behind the simulated adapter. It answers the requests the adapter passes on, by bank:
+//   0x8A  probe / identity record: [5]=family byte, [6..8]=version bytes
+//   0xCD  read memory, 0xCB write memory (family 438: its identity block and write frame)
+//   0x5A  restore the factory block; the answer's data byte is 0xAA
+// Further banks (the bootloader's commands) are added with SetHandler.
+class SimulatedServo {
+public:
+    // Builds the answer to one request; byte 0 of the answer is set by the adapter.
+    using Handler = std::function<Report(const Report& request)>;
+
+    static constexpr std::array<int, 5> kFamilies{438, 760, 850, 851, 855};
+    static bool IsKnownFamily(int family);
+
+    // A servo of one of kFamilies, holding its factory values.
+    explicit SimulatedServo(int family);
+
+    int Family() const { return family_; }
+
+    // The answer to a request on the servo's banks; none for a bank the servo does not know.
+    std::optional<Report> Handle(const Report& request);
+    // Replaces or adds the handler of a bank.
+    void SetHandler(std::uint8_t bank, Handler handler) { handlers_[bank] = std::move(handler); }
+
+    // Version bytes of the probe answer and identity record (the middle one is 0x13 for a servo
+    // detection accepts).
+    const std::array<std::uint8_t, 3>& Version() const { return version_; }
+    void SetVersion(const std::array<std::uint8_t, 3>& version) { version_ = version; }
+
+    // The parameter block: 95 bytes at address 0 (851: 43 bytes), family 438: 22 bytes at 0x55A7.
+    std::vector<std::uint8_t>& Block() { return block_; }
+    const std::vector<std::uint8_t>& Block() const { return block_; }
+    // Family 438's 13-byte identity block at 0x55AA: name, packed date, firmware; empty otherwise.
+    std::vector<std::uint8_t>& IdentityBlock() { return identity_; }
+
+    // The factory block of a family, with every field the editor shows in its range.
+    static std::vector<std::uint8_t> FactoryBlock(int family);
+    void RestoreFactory();
+
+    // The whole memory as one image: the parameter block, then family 438's identity block.
+    std::vector<std::uint8_t> MemoryImage() const;
+    // Takes an image of exactly MemoryImageSize bytes.
+    bool LoadMemoryImage(const std::vector<std::uint8_t>& image);
+    std::size_t MemoryImageSize() const { return block_.size() + identity_.size(); }
+    // The image as a file. On failure the text says why and the memory is unchanged.
+    bool LoadMemoryFile(const std::string& path, std::string& error);
+    bool SaveMemoryFile(const std::string& path, std::string& error) const;
+
+private:
+    Report Probe(const Report& request) const;
+    Report ReadMemory(const Report& request) const;
+    Report WriteMemory(const Report& request);
+    Report Restore(const Report& request);
+
+    int family_;
+    std::array<std::uint8_t, 3> version_{};
+    std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t> identity_;
+    std::map<std::uint8_t, Handler> handlers_;
+};
+
+}  // namespace servoprog::link

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Clock.h"
+#include "link/HidDevice.h"
+#include "link/LinkState.h"
+
+namespace servoprog::link {
+
+inline constexpr int kDefaultReadTimeoutMs = 1000;
+// The adapter is paced by this pause before every chunk of a memory operation.
+inline constexpr int kExchangePauseMs = 25;
+// What is left of a report after the report number and the four header bytes.
+inline constexpr std::size_t kChunkSize = 59;
+
+// Question-and-answer traffic with the held adapter (LinkState::HidDevice). Every request is one
+// output report answered by exactly one input report:
+//   out: [0]=4 report number, [1]=bank, [2..3]=address big-endian, [4]=count, [5..]=data
+//   in:  [1]=acknowledge (non-zero accepted), [2]=status, [5..]=data of a read
+// One instance for the program; its two report buffers are shared with the bootloader traffic.
+class Transport {
+public:
+    Transport(LinkState& state, Clock& clock) : state_(state), clock_(clock) {}
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    Report OutReport{};
+    Report InReport{};
+
+    // Reads length bytes of memory from address upward into buffer, in chunks of up to 59 bytes,
+    // each after a 25 ms pause. Stops with false at the first failed exchange; the chunks received
+    // until then are in buffer, the rest of it is untouched. The acknowledge is not examined.
+    bool ReadServoMemory(std::uint8_t bank, std::uint16_t address, std::uint8_t* buffer, std::uint16_t length);
+    // Writes length bytes of data from address upward, chunked and paced like a read. Stops with
+    // false at the first failed exchange or refused chunk (acknowledge 0); earlier chunks stay.
+    bool WriteServoMemory(std::uint8_t bank, std::uint16_t address, const std::uint8_t* data, std::uint16_t length);
+
+    // One exchange with the caller's own reports and without a pause (the poll probe).
+    bool Exchange(const Report& request, Report& answer);
+    // The two halves of an exchange on OutReport and InReport, for frames that need something
+    // between them (the bootloader's query waits before it reads).
+    bool SendOutReport() { return Send(OutReport); }
+    bool ReceiveInReport() { return Receive(InReport); }
+
+    // How long a read waits for the answer; an expired wait is a failed exchange.
+    int ReadTimeoutMs() const { return readTimeoutMs_; }
+    void SetReadTimeoutMs(int ms) { readTimeoutMs_ = ms < 0 ? 0 : ms; }
+
+    Clock& GetClock() const { return clock_; }
+
+private:
+    // Writes a request after throwing away answers that arrived after their reader gave up.
+    bool Send(const Report& request);
+    bool Receive(Report& answer);
+    bool DrainLateAnswers(HidDevice& device);
+    void FillHeader(std::uint8_t bank, std::uint16_t address, std::size_t chunk);
+
+    LinkState& state_;
+    Clock& clock_;
+    int readTimeoutMs_ = kDefaultReadTimeoutMs;
+};
+
+}  // namespace servoprog::link
