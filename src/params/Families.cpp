@@ -1,0 +1,78 @@
+#include "params/Families.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace servoprog::params {
+
+const FamilyInfo* FindFamily(int family)
+{
+    const auto it = std::find_if(kFamilies.begin(), kFamilies.end(),
+                                 [family](const FamilyInfo& info) { return info.family == family; });
+    return it == kFamilies.end() ? nullptr : &*it;
+}
+
+unsigned ReadField(const std::uint8_t* block, const Field& field)
+{
+    const std::uint8_t* bytes = block + field.offset;
+    if (field.size == 1)
+        return bytes[0];
+    if (field.encoding == Encoding::SignedLittleEndian)
+        return bytes[0] | (bytes[1] << 8);
+    return (bytes[0] << 8) | bytes[1];
+}
+
+void WriteField(std::uint8_t* block, const Field& field, long long value)
+{
+    std::uint8_t* bytes = block + field.offset;
+    const auto low = static_cast<std::uint8_t>(value & 0xFF);
+    const auto high = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    if (field.size == 1) {
+        bytes[0] = low;
+    } else if (field.encoding == Encoding::SignedLittleEndian) {
+        bytes[0] = low;
+        bytes[1] = high;
+    } else {
+        bytes[0] = high;
+        bytes[1] = low;
+    }
+}
+
+std::string ServoNameFromBytes(std::span<const std::uint8_t, 8> nameBytes)
+{
+    std::string name;
+    for (const std::uint8_t byte : nameBytes) {
+        if (byte == 0)
+            break;
+        name.push_back(byte == '*' ? ' ' : static_cast<char>(byte));
+    }
+    return name;
+}
+
+std::string ManufactureDateText(std::uint8_t day, std::uint8_t month, std::uint8_t yearFrom2000)
+{
+    return std::to_string(2000 + yearFrom2000) + "/" + std::to_string(month) + "/" + std::to_string(day);
+}
+
+Identity438 DecodeIdentity438(std::span<const std::uint8_t, kIdentityLength438> block)
+{
+    const unsigned packed = (block[8] << 8) | block[9];
+    char firmware[16];
+    std::snprintf(firmware, sizeof firmware, "V%.2d%.2d", block[10], block[11]);
+    return {ServoNameFromBytes(block.first<8>()),
+            std::to_string(2000 + (packed >> 9)) + "/" + std::to_string((packed >> 5) & 15) + "/" +
+                std::to_string(packed & 31),
+            firmware};
+}
+
+void BuildWriteFrame438(std::span<std::uint8_t, layout438::kFrameLength> block)
+{
+    const auto params = block.first<layout438::kFrameParamBytes>();
+    const unsigned sum = std::accumulate(params.begin(), params.end(), 0u);
+    std::copy_backward(params.begin(), params.end(), block.begin() + 1 + layout438::kFrameParamBytes);
+    block[0] = layout438::kFrameHead;
+    block[layout438::kFrameLength - 1] = static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+}  // namespace servoprog::params
