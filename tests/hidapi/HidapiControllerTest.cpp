@@ -263,6 +263,7 @@ TEST_P(TransferFailureTest, DisconnectIsTellingApartFromOtherErrors)
     const auto transfer = [&] { return c.onRead ? device.ReadReport(report, 100) : device.WriteReport(report); };
     EXPECT_EQ(transfer(), c.expected);
     EXPECT_THAT(device.LastError(), HasSubstr(std::strerror(c.error)));
+    EXPECT_EQ(ReadableNow(controller.EventFd()), c.unplugs > 0) << "a pending unplug wakes the event loop";
 
     controller.ProcessEvents();
     controller.ProcessEvents();
