@@ -21,7 +21,10 @@ public:
         bool lost = false;
     };
 
-    Device(SimulatedAdapter& owner, int unit, HidDeviceInfo info) : unit_(unit), owner_(owner), info_(std::move(info)) {}
+    Device(SimulatedAdapter& owner, int unit, int serial, HidDeviceInfo info)
+        : unit_(unit), serial_(serial), owner_(owner), info_(std::move(info))
+    {
+    }
 
     const HidDeviceInfo& Info() const override { return info_; }
     HidStatus WriteReport(const Report& report) override { return owner_.Write(*this, report); }
@@ -29,6 +32,7 @@ public:
     std::string LastError() const override { return lastError_; }
 
     int unit_;
+    int serial_;  // never reused, unlike the object's address
     bool gone_ = false;
     bool claimed_ = false;
     std::deque<Pending> answers_;
@@ -65,9 +69,9 @@ void SimulatedAdapter::SetListener(HidListener* listener)
     events_.clear();
     for (const Unit& unit : units_)
         if (unit.plugged)
-            events_.push_back({unit.device->Info(), nullptr});
+            events_.push_back({unit.device->Info(), 0});
     for (const HidDeviceInfo& info : otherDevices_)
-        events_.push_back({info, nullptr});
+        events_.push_back({info, 0});
 }
 
 void SimulatedAdapter::ProcessEvents()
@@ -78,10 +82,11 @@ void SimulatedAdapter::ProcessEvents()
     for (const Event& event : events) {
         if (listener_ == nullptr)
             return;
-        if (event.arrival)
+        if (event.arrival) {
             listener_->OnArrival(*event.arrival);
-        else if (Owns(event.unplugged) && event.unplugged->claimed_)
-            listener_->OnUnplug(*event.unplugged);
+        } else if (Device* device = Find(event.unplugged); device != nullptr && device->claimed_) {
+            listener_->OnUnplug(*device);
+        }
     }
 }
 
@@ -117,6 +122,14 @@ bool SimulatedAdapter::Owns(const Device* device) const
         && std::any_of(devices_.begin(), devices_.end(), [device](const auto& own) { return own.get() == device; });
 }
 
+SimulatedAdapter::Device* SimulatedAdapter::Find(int serial) const
+{
+    for (const auto& device : devices_)
+        if (device->serial_ == serial)
+            return device.get();
+    return nullptr;
+}
+
 void SimulatedAdapter::Forget(Device* device)
 {
     std::erase_if(devices_, [device](const auto& own) { return own.get() == device; });
@@ -141,10 +154,10 @@ void SimulatedAdapter::PlugAdapter(int unit)
     info.productId = kAdapterProductId;
     info.product = adapter.product;
     info.simulated = true;
-    devices_.push_back(std::make_unique<Device>(*this, unit, info));
+    devices_.push_back(std::make_unique<Device>(*this, unit, ++deviceSerial_, info));
     adapter.device = devices_.back().get();
     adapter.plugged = true;
-    events_.push_back({info, nullptr});
+    events_.push_back({info, 0});
 }
 
 void SimulatedAdapter::UnplugAdapter(int unit)
@@ -159,7 +172,7 @@ void SimulatedAdapter::UnplugAdapter(int unit)
     device->answers_.clear();
     device->lastError_ = "The device has been removed";
     if (device->claimed_)
-        events_.push_back({std::nullopt, device});
+        events_.push_back({std::nullopt, device->serial_});
     else
         Forget(device);
 }
@@ -194,7 +207,7 @@ void SimulatedAdapter::PlugOtherDevice(std::uint16_t vendorId, std::uint16_t pro
     info.product = "Simulated HID device";
     info.simulated = true;
     otherDevices_.push_back(info);
-    events_.push_back({info, nullptr});
+    events_.push_back({info, 0});
 }
 
 SimulatedServo& SimulatedAdapter::PlugServo(int family, int unit)

@@ -103,7 +103,7 @@ private:
     };
     struct Event {
         std::optional<HidDeviceInfo> arrival;
-        Device* unplugged = nullptr;
+        int unplugged = 0;  // serial of the device pulled out
     };
 
     HidStatus Write(Device& device, const Report& request);
@@ -111,6 +111,7 @@ private:
     Report Answer(Unit& unit, const Report& request);
     std::optional<Fault> TakeFault(int exchange);
     bool Owns(const Device* device) const;
+    Device* Find(int serial) const;
     void Forget(Device* device);
     Unit& At(int unit);
     const Unit& At(int unit) const;
@@ -126,6 +127,7 @@ private:
     bool silent_ = false;
     int latencyMs_ = 0;
     int exchangeCount_ = 0;
+    int deviceSerial_ = 0;
     std::deque<Exchange> record_;
     std::size_t recordLimit_ = 10000;
     std::uint32_t noise_ = 0x2545F491;

@@ -203,6 +203,22 @@ TEST_F(SimulatedAdapterTest, NotificationsArriveAtTheNextProcessEvents)
     EXPECT_EQ(listener.events.size(), 4u);
 }
 
+TEST_F(SimulatedAdapterTest, UnplugOfAReleasedDeviceIsNotDeliveredForItsSuccessor)
+{
+    RecordingListener listener;
+    adapter.SetListener(&listener);
+    adapter.ProcessEvents();
+    adapter.UnplugAdapter();
+    adapter.Release(device);
+    adapter.PlugAdapter();
+    HidDevice* successor = adapter.Claim(kAdapterVendorId, kAdapterProductId).device;
+    ASSERT_NE(successor, nullptr);
+    adapter.ProcessEvents();
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"arrival sim:adapter0:1", "arrival sim:adapter0:2"}));
+    Report report{};
+    EXPECT_EQ(successor->WriteReport(report), HidStatus::Ok);
+}
+
 TEST_F(SimulatedAdapterTest, ClaimHandsOutEachPresentAdapterOnce)
 {
     EXPECT_EQ(adapter.Claim(kAdapterVendorId, kAdapterProductId).error, ClaimError::NotFound);
