@@ -7,6 +7,26 @@
 #include <QPushButton>
 
 namespace servoprog::app {
+namespace {
+
+using Fault = link::SimulatedAdapter::Fault;
+
+struct FaultChoice {
+    const char* text;
+    Fault fault;
+};
+
+constexpr FaultChoice kFaults[] = {
+    {"Write fails", Fault::WriteFails},
+    {"Read fails", Fault::ReadFails},
+    {"Read times out", Fault::ReadTimesOut},
+    {"Acknowledge 0", Fault::Refused},
+    {"Probe refused", Fault::ProbeRefused},
+    {"Unplug during the exchange", Fault::Unplug},
+    {"Garbage answer", Fault::Garbage},
+};
+
+}  // namespace
 
 SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<void()> changed, QWidget* parent)
     : QWidget(parent, Qt::Window), adapter_(adapter), changed_(std::move(changed))
@@ -29,6 +49,17 @@ SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<
     configured_->setChecked(adapter_.Configuration()[0] == link::SimulatedAdapter::kConfigured);
     configured_->setToolTip(QStringLiteral("The configuration the adapter holds when it is plugged in next"));
 
+    denyAccess_ = new QCheckBox(QStringLiteral("Deny access to the adapter"), this);
+    denyAccess_->setObjectName(QStringLiteral("denyAccess"));
+    connect(denyAccess_, &QCheckBox::toggled, this, [this](bool deny) {
+        adapter_.SetClaimError(deny ? link::ClaimError::PermissionDenied : link::ClaimError::None);
+    });
+
+    fault_ = new QComboBox(this);
+    fault_->setObjectName(QStringLiteral("fault"));
+    for (std::size_t i = 0; i < std::size(kFaults); ++i)
+        fault_->addItem(QString::fromLatin1(kFaults[i].text), static_cast<int>(i));
+
     auto button = [this](const char* name, const QString& text, void (SimulatorWindow::*action)()) {
         auto* pushButton = new QPushButton(text, this);
         pushButton->setObjectName(QString::fromLatin1(name));
@@ -46,7 +77,10 @@ SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<
     layout->addWidget(family_, 2, 1);
     layout->addWidget(button("plugServo", QStringLiteral("Plug servo"), &SimulatorWindow::PlugServo), 3, 0);
     layout->addWidget(button("unplugServo", QStringLiteral("Unplug servo"), &SimulatorWindow::UnplugServo), 3, 1);
-    layout->addWidget(state_, 4, 0, 1, 2);
+    layout->addWidget(denyAccess_, 4, 0, 1, 2);
+    layout->addWidget(fault_, 5, 0);
+    layout->addWidget(button("injectFault", QStringLiteral("At next exchange"), &SimulatorWindow::InjectFault), 5, 1);
+    layout->addWidget(state_, 6, 0, 1, 2);
     state_->setText(StateText());
 }
 
@@ -79,6 +113,11 @@ void SimulatorWindow::UnplugServo()
 {
     adapter_.UnplugServo();
     Changed();
+}
+
+void SimulatorWindow::InjectFault()
+{
+    adapter_.InjectFault(kFaults[static_cast<std::size_t>(fault_->currentData().toInt())].fault);
 }
 
 int SimulatorWindow::ChosenFamily() const

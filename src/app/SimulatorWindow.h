@@ -28,6 +28,8 @@ public:
     void UnplugAdapter();
     void PlugServo();
     void UnplugServo();
+    // The fault chosen in the window happens at the next exchange.
+    void InjectFault();
     int ChosenFamily() const;
     // A line saying what is plugged in.
     QString StateText() const;
@@ -39,6 +41,8 @@ private:
     std::function<void()> changed_;
     QComboBox* family_ = nullptr;
     QCheckBox* configured_ = nullptr;
+    QCheckBox* denyAccess_ = nullptr;
+    QComboBox* fault_ = nullptr;
     QLabel* state_ = nullptr;
 };
 

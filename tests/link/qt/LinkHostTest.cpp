@@ -130,5 +130,28 @@ TEST_F(LinkHostTest, SimulatorWindowPlugsAndUnplugs)
     EXPECT_EQ(changes, 4);
 }
 
+TEST_F(LinkHostTest, SimulatorWindowDeniesAccessAndInjectsFaults)
+{
+    MakeHost(850);
+    host->Start();
+    SimulatorWindow window(*simulator, [this] { host->ProcessEvents(); });
+    auto click = [&window](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
+
+    window.findChild<QCheckBox*>(QStringLiteral("denyAccess"))->setChecked(true);
+    host->ProcessEvents();
+    EXPECT_EQ(state.HidDevice, nullptr);
+    EXPECT_EQ(log.Lines(), Lines{std::string(link::kPermissionDeniedLine)});
+
+    window.findChild<QCheckBox*>(QStringLiteral("denyAccess"))->setChecked(false);
+    click("unplugAdapter");
+    click("plugAdapter");
+    ASSERT_TRUE(state.AdapterReady);
+    window.findChild<QComboBox*>(QStringLiteral("fault"))->setCurrentText(QStringLiteral("Read times out"));
+    click("injectFault");
+    host->Detection().tmr1Timer();
+    EXPECT_TRUE(state.PollBusy);
+    EXPECT_EQ(state.ServoFamily, 0);
+}
+
 }  // namespace
 }  // namespace servoprog::app
