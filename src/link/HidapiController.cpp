@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,10 +13,12 @@
 #include <span>
 #include <vector>
 
+#if __has_include(<unistd.h>)
 #include <unistd.h>
+#define SERVOPROG_HAVE_ACCESS 1
+#endif
 
-#if defined(__linux__) && !defined(SERVOPROG_NO_UDEV)
-#define SERVOPROG_HIDAPI_UDEV 1
+#ifdef __linux__
 #include <libudev.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -26,6 +27,8 @@
 
 namespace servoprog::link {
 namespace {
+
+constexpr std::int64_t kRescanMs = 500;
 
 // hidapi keeps process-wide state; the first controller initialises it, the last one frees it.
 class HidapiLibrary {
@@ -86,7 +89,7 @@ std::string HidErrorText(hid_device* handle)
 
 bool IsDisconnectErrno(int err) { return err == ENODEV || err == EIO || err == ENXIO; }
 
-#ifdef SERVOPROG_HIDAPI_UDEV
+#ifdef __linux__
 // True when a report descriptor declares report numbers (a Report ID item anywhere in it).
 bool DeclaresReportNumbers(std::span<const std::uint8_t> descriptor)
 {
@@ -237,7 +240,8 @@ std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t produ
 
 class HidapiController final : public HidController {
 public:
-    HidapiController();
+    // Without a monitor (none asked for, or udev unavailable) devices are found by enumeration.
+    HidapiController(bool useMonitor, const Clock& clock);
     ~HidapiController() override;
     HidapiController(const HidapiController&) = delete;
     HidapiController& operator=(const HidapiController&) = delete;
@@ -263,13 +267,16 @@ private:
     bool DeclaresReportNumbersAt(const std::string& path) const;
     void WakeUp();
     void Drain();
+    void ScanWhenDue();
 
     HidapiLibrary library_;
+    const Clock& clock_;
+    std::int64_t lastScanMs_ = 0;
     HidListener* listener_ = nullptr;
     bool started_ = false;
     std::vector<std::string> present_;  // paths already announced, in arrival order
     std::vector<std::unique_ptr<HidapiDevice>> claimed_;
-#ifdef SERVOPROG_HIDAPI_UDEV
+#ifdef __linux__
     bool HasMonitorEvent() const;
     udev_device* FindHidraw(const std::string& path) const;
     void DrainMonitor();
@@ -279,8 +286,6 @@ private:
     udev_monitor* monitor_ = nullptr;
     int wakeFd_ = -1;   // eventfd: start-up and removals noticed by a transfer
     int epollFd_ = -1;  // readable when the monitor or the eventfd is
-#else
-    std::chrono::steady_clock::time_point lastScan_{};
 #endif
 };
 
@@ -352,32 +357,40 @@ void HidapiController::Rescan()
     }
 }
 
+void HidapiController::ScanWhenDue()
+{
+    const std::int64_t now = clock_.NowMs();
+    if (!started_ || now - lastScanMs_ >= kRescanMs) {
+        started_ = true;
+        lastScanMs_ = now;
+        Rescan();
+    }
+}
+
 void HidapiController::ProcessEvents()
 {
     Drain();
     if (listener_ == nullptr) {
         return;
     }
-#ifdef SERVOPROG_HIDAPI_UDEV
-    if (!started_) {
-        // Events queued before the first scan describe what the scan itself sees.
-        started_ = true;
-        for (int budget = 256; budget > 0 && HasMonitorEvent(); --budget) {
-            if (udev_device* stale = udev_monitor_receive_device(monitor_)) {
-                udev_device_unref(stale);
+#ifdef __linux__
+    if (monitor_ != nullptr) {
+        if (!started_) {
+            // Events queued before the first scan describe what the scan itself sees.
+            started_ = true;
+            for (int budget = 256; budget > 0 && HasMonitorEvent(); --budget) {
+                if (udev_device* stale = udev_monitor_receive_device(monitor_)) {
+                    udev_device_unref(stale);
+                }
             }
+            Rescan();
         }
-        Rescan();
-    }
-    DrainMonitor();
-#else
-    const auto now = std::chrono::steady_clock::now();
-    if (!started_ || now - lastScan_ >= std::chrono::milliseconds(500)) {
-        started_ = true;
-        lastScan_ = now;
-        Rescan();
+        DrainMonitor();
+        DeliverUnplugs();
+        return;
     }
 #endif
+    ScanWhenDue();
     DeliverUnplugs();
 }
 
@@ -400,13 +413,16 @@ ClaimResult HidapiController::Claim(std::uint16_t vendorId, std::uint16_t produc
                 if (first.message.find(info.path) == std::string::npos) {
                     first.message = info.path + ": " + first.message;
                 }
-                const bool denied = err == EACCES || err == EPERM ||
-                                    (access(info.path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM));
+                bool denied = err == EACCES || err == EPERM;
+#ifdef SERVOPROG_HAVE_ACCESS
+                // hidapi may have overwritten errno while recording its error text.
+                denied = denied || (access(info.path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM));
+#endif
                 first.error = denied ? ClaimError::PermissionDenied : ClaimError::OpenFailed;
             }
             continue;
         }
-#ifdef SERVOPROG_HIDAPI_UDEV
+#ifdef __linux__
         if (info.product.empty()) {
             if (udev_device* raw = FindHidraw(info.path)) {
                 info.product = ProductFromUdev(raw);
@@ -429,12 +445,12 @@ void HidapiController::Release(HidDevice* device)
     std::erase_if(claimed_, [&](const std::unique_ptr<HidapiDevice>& d) { return d.get() == device; });
 }
 
-#ifdef SERVOPROG_HIDAPI_UDEV
+#ifdef __linux__
 
-HidapiController::HidapiController()
+HidapiController::HidapiController(bool useMonitor, const Clock& clock) : clock_(clock)
 {
     udev_ = udev_new();
-    if (udev_ != nullptr) {
+    if (udev_ != nullptr && useMonitor) {
         // The "udev" source delivers a device after its rules have run, so its node already has
         // the permissions it will keep.
         monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
@@ -446,16 +462,19 @@ HidapiController::HidapiController()
             monitor_ = nullptr;
         }
     }
+    if (monitor_ == nullptr) {
+        return;
+    }
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    if (epollFd_ >= 0) {
-        for (int fd : {monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1, wakeFd_}) {
-            if (fd >= 0) {
-                epoll_event ev{};
-                ev.events = EPOLLIN;
-                ev.data.fd = fd;
-                epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-            }
+    const int monitorFd = udev_monitor_get_fd(monitor_);
+    for (int fd : {monitorFd, wakeFd_}) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (epollFd_ >= 0 && (fd < 0 || epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0)) {
+            close(epollFd_);
+            epollFd_ = -1;
         }
     }
     // The descriptor starts readable so that the front end's first ProcessEvents reports the
@@ -480,6 +499,7 @@ HidapiController::~HidapiController()
     }
 }
 
+// Without the descriptor the front end calls ProcessEvents on its timer, which serves both modes.
 int HidapiController::EventFd() const { return epollFd_; }
 
 void HidapiController::WakeUp()
@@ -610,7 +630,7 @@ void HidapiController::DrainMonitor()
 
 #else
 
-HidapiController::HidapiController() = default;
+HidapiController::HidapiController(bool, const Clock& clock) : clock_(clock) {}
 
 HidapiController::~HidapiController() { claimed_.clear(); }
 
@@ -626,6 +646,15 @@ bool HidapiController::DeclaresReportNumbersAt(const std::string&) const { retur
 
 }  // namespace
 
-std::unique_ptr<HidController> MakeHidapiController() { return std::make_unique<HidapiController>(); }
+std::unique_ptr<HidController> MakeHidapiController()
+{
+    static SystemClock clock;
+    return std::make_unique<HidapiController>(true, clock);
+}
+
+std::unique_ptr<HidController> MakeHidapiPollingController(const Clock& clock)
+{
+    return std::make_unique<HidapiController>(false, clock);
+}
 
 }  // namespace servoprog::link

@@ -284,6 +284,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"write_epipe", false, EPIPE, HidStatus::Error, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 
+TEST_F(HidapiControllerTest, PollingControllerRescansEveryHalfSecond)
+{
+    VirtualClock clock;
+    MockHidraw& adapter = bed_.Add({});
+    controller_ = link::MakeHidapiPollingController(clock);
+    controller_->SetListener(&listener_);
+    listener_.releaseOnUnplug = controller_.get();
+    EXPECT_EQ(controller_->EventFd(), -1);
+
+    controller_->ProcessEvents();
+    EXPECT_THAT(listener_.arrivals, ElementsAre(kAdapter));
+    ClaimAdapter();
+
+    bed_.Add(kKeyboard);
+    bed_.Unplug(adapter);
+    clock.Advance(499);
+    controller_->ProcessEvents();
+    EXPECT_EQ(listener_.arrivals.size(), 1u);
+    EXPECT_THAT(listener_.unplugs, IsEmpty());
+
+    clock.Advance(1);
+    controller_->ProcessEvents();
+    controller_->ProcessEvents();
+    EXPECT_EQ(listener_.arrivals.size(), 2u);
+    EXPECT_THAT(listener_.unplugs, ElementsAre("/dev/hidraw0"));
+}
+
 TEST_F(HidapiControllerTest, NodeWithoutAccessIsPermissionDenied)
 {
     MockHidraw& node = bed_.Add({});
