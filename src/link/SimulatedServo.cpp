@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
 
 namespace servoprog::link {
 namespace {
@@ -169,8 +170,10 @@ bool SimulatedServo::IsKnownFamily(int family)
     return std::find(kFamilies.begin(), kFamilies.end(), family) != kFamilies.end();
 }
 
-SimulatedServo::SimulatedServo(int family) : family_(IsKnownFamily(family) ? family : 850)
+SimulatedServo::SimulatedServo(int family) : family_(family)
 {
+    if (!IsKnownFamily(family))
+        throw std::invalid_argument("No servo family " + std::to_string(family));
     version_ = FactoryVersion(family_);
     RestoreFactory();
     if (family_ == 438)

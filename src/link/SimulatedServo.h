@@ -25,7 +25,7 @@ public:
     static constexpr std::array<int, 5> kFamilies{438, 760, 850, 851, 855};
     static bool IsKnownFamily(int family);
 
-    // A servo of one of kFamilies, holding its factory values.
+    // A servo of one of kFamilies, holding its factory values; std::invalid_argument for others.
     explicit SimulatedServo(int family);
 
     int Family() const { return family_; }

@@ -114,6 +114,8 @@ TEST_F(SimulatedAdapterTest, ReadsMemoryOfEachFamilyWhereItLives)
     EXPECT_EQ(Ask(Request(0xCD, 0x55AA, 13), 8), "01 00 00 0D 44 53 34 33");
     EXPECT_EQ(Ask(Request(0xCD, 0x55A7, 22), 8), "01 00 00 16 06 1E 1C 00");
     EXPECT_EQ(Ask(Request(0xCD, 0, 4), 4), "00 00 00 04");
+    EXPECT_THROW(adapter.PlugServo(852), std::invalid_argument);
+    EXPECT_EQ(adapter.Servo()->Family(), 438);
 }
 
 TEST_F(SimulatedAdapterTest, Family438TakesOnlyACorrectWriteFrame)
