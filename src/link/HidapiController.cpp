@@ -172,7 +172,7 @@ public:
         // adapter's report 4); a device without report numbers gets only the payload, which is
         // moved up behind report number 4 so that callers always see the same layout.
         report.fill(0);
-        const auto count = static_cast<std::size_t>(got);
+        const auto count = std::min(static_cast<std::size_t>(got), kReportSize);
         if (numberedReports_) {
             std::copy_n(raw.begin(), count, report.begin());
         } else {

@@ -323,7 +323,8 @@ TEST_F(HidapiControllerTest, NodeWithoutAccessIsPermissionDenied)
     ASSERT_EQ(chmod(bed_.IoctlSocket(node).c_str(), 0777), 0) << "umockdev connects to it before opening the node";
     if (root) {
         setfsuid(65534);
-        ASSERT_EQ(static_cast<uid_t>(setfsuid(65534)), 65534u);
+        // setfsuid answers with the identity in force, so asking again confirms the switch.
+        ASSERT_EQ(setfsuid(65534), 65534);
     }
     const link::ClaimResult claim = controller.Claim(0x0471, 0x13AA);
     if (root) {
