@@ -97,14 +97,23 @@ EditorModel::EditorModel(FamilyGetter servoFamily)
     At(ControlId::lbl10).text = "Level 3: ";
 }
 
-void EditorModel::AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+int EditorModel::AddListener(Listener listener)
+{
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void EditorModel::RemoveListener(int handle)
+{
+    std::erase_if(listeners_, [handle](const auto& entry) { return entry.first == handle; });
+}
 
 void EditorModel::Notify(ControlId id)
 {
-    // A listener may add listeners; iterate by index over the ones present now.
-    const std::size_t count = listeners_.size();
-    for (std::size_t i = 0; i < count; ++i)
-        listeners_[i](id);
+    // Listeners may come and go while being called: call a copy of the current list.
+    const auto listeners = listeners_;
+    for (const auto& [handle, listener] : listeners)
+        listener(id);
 }
 
 int EditorModel::Position(ControlId id) const { return At(id).position; }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/Controls.h"
@@ -20,8 +21,10 @@ public:
     // servoFamily reports the family code in use (0 for none); the narrow band and SSR rules ask it.
     explicit EditorModel(FamilyGetter servoFamily);
 
-    // Called with the control whose value, range, items, state or text actually changed.
-    void AddListener(Listener listener);
+    // Called with the control whose value, range, items, state or text actually changed. Returns
+    // a handle for RemoveListener.
+    int AddListener(Listener listener);
+    void RemoveListener(int handle);
 
     // Track bars. A position outside the range ends at the nearest bound.
     int Position(ControlId id) const;
@@ -114,7 +117,8 @@ private:
 
     FamilyGetter servoFamily_;
     std::vector<Control> controls_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
     std::string decimalSeparator_ = ".";
 };
 
