@@ -284,6 +284,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"write_epipe", false, EPIPE, HidStatus::Error, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 
+TEST_F(HidapiControllerTest, ReadWaitsForInputAndSeesAHangUpAsTheAdapterGone)
+{
+    MockHidraw& node = bed_.Add({});
+    bed_.BackWithTerminal(node);
+    HidController& controller = Start();
+    controller.ProcessEvents();
+    HidDevice& device = ClaimAdapter();
+    Report answer{};
+
+    EXPECT_EQ(device.ReadReport(answer, 20), HidStatus::Timeout);
+
+    node.QueueAnswer(Padded({0x04, 0x01, 0x00, 0x00, 0x00, 0x13}, 64));
+    bed_.SignalInput(node);
+    ASSERT_EQ(device.ReadReport(answer, 20), HidStatus::Ok);
+    EXPECT_EQ(answer, MakeReport({0x04, 0x01, 0x00, 0x00, 0x00, 0x13}));
+
+    bed_.HangUp(node);
+    EXPECT_EQ(device.ReadReport(answer, 20), HidStatus::Gone);
+    EXPECT_THAT(device.LastError(), HasSubstr("disconnected"));
+    ASSERT_TRUE(ReadableNow(controller.EventFd()));
+    controller.ProcessEvents();
+    EXPECT_THAT(listener_.unplugs, ElementsAre("/dev/hidraw0"));
+}
+
 TEST_F(HidapiControllerTest, PollingControllerRescansEveryHalfSecond)
 {
     VirtualClock clock;

@@ -3,7 +3,12 @@
 #include <umockdev.h>
 
 #include <linux/hidraw.h>
+#include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -154,6 +159,9 @@ HidrawTestbed::~HidrawTestbed()
         if (node->handler != nullptr) {
             g_object_unref(node->handler);
         }
+        if (node->terminal >= 0) {
+            close(node->terminal);
+        }
     }
     g_object_unref(testbed_);
 }
@@ -165,6 +173,42 @@ std::string HidrawTestbed::RootDir() const { return Take(umockdev_testbed_get_ro
 std::string HidrawTestbed::IoctlSocket(const MockHidraw& node) const { return RootDir() + "/ioctl/dev/" + node.name; }
 
 std::string HidrawTestbed::NodeFile(const MockHidraw& node) const { return RootDir() + "/dev/" + node.name; }
+
+void HidrawTestbed::BackWithTerminal(MockHidraw& node)
+{
+    // A hang-up must not end the test should the terminal become the controlling one.
+    std::signal(SIGHUP, SIG_IGN);
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    close(slave);
+    const std::string file = NodeFile(node);
+    std::remove(file.c_str());
+    if (symlink(name, file.c_str()) != 0) {
+        close(master);
+        throw std::runtime_error("cannot link " + file);
+    }
+    node.terminal = master;
+}
+
+void HidrawTestbed::SignalInput(MockHidraw& node)
+{
+    const char byte = 0;
+    if (write(node.terminal, &byte, 1) != 1) {
+        throw std::runtime_error("cannot signal input");
+    }
+}
+
+void HidrawTestbed::HangUp(MockHidraw& node)
+{
+    close(node.terminal);
+    node.terminal = -1;
+}
 
 MockHidraw& HidrawTestbed::Add(const MockHidrawSpec& spec)
 {

@@ -34,6 +34,7 @@ struct MockHidraw {
     bool hidraw = true;         // false: refuses the hidraw ioctls, like a node of another kind
 
     _UMockdevIoctlBase* handler = nullptr;
+    int terminal = -1;  // master side of the pseudo-terminal behind the node, once it has one
 
     std::string DevNode() const { return "/dev/" + name; }
     void QueueAnswer(Bytes answer);
@@ -64,6 +65,12 @@ public:
     MockHidraw& Add(const MockHidrawSpec& spec);
     // Sends the "remove" event and takes the device out of sysfs and /dev.
     void Unplug(MockHidraw& node);
+
+    // Puts a pseudo-terminal behind the node, so that polling it waits for real: it becomes
+    // readable after SignalInput and hangs up, as a removed hidraw node does, after HangUp.
+    void BackWithTerminal(MockHidraw& node);
+    void SignalInput(MockHidraw& node);
+    void HangUp(MockHidraw& node);
 
     // The file behind a node's /dev entry, to change its permissions.
     std::string NodeFile(const MockHidraw& node) const;
