@@ -67,6 +67,9 @@ QComboBox* List(QWidget* parent)
         "QComboBox { background: black; color: white; border: 1px solid #5a443b; border-radius: 3px; padding: 2px 8px; }"
         "QComboBox:hover { border-color: #019fe9; }"
         "QComboBox::drop-down { border: none; width: 18px; }"
+        "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid black; border-right: 4px solid black;"
+        " border-top: 5px solid #019fe9; }"
+        "QComboBox::down-arrow:on { border-top-color: white; }"
         "QComboBox QAbstractItemView { background: black; color: white; selection-background-color: #019fe9; border: 1px solid #5a443b; }"));
     return list;
 }
@@ -82,7 +85,18 @@ QDoubleSpinBox* LevelEdit(QWidget* parent, const QString& suffix)
     edit->setStyleSheet(QStringLiteral(
         "QDoubleSpinBox { background: #f4f1ef; color: #0000ff; border: 1px solid #5a443b; border-radius: 3px; padding: 1px 4px; }"
         "QDoubleSpinBox:focus { border-color: #019fe9; }"
-        "QDoubleSpinBox:disabled { background: #9b928e; color: #26267a; }"));
+        "QDoubleSpinBox::up-button, QDoubleSpinBox::down-button { width: 14px; background: #e2dcd8; border-left: 1px solid #c2b8b3; }"
+        "QDoubleSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 3px; }"
+        "QDoubleSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 3px; }"
+        "QDoubleSpinBox::up-button:hover, QDoubleSpinBox::down-button:hover { background: #cfe9f7; }"
+        "QDoubleSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid #e2dcd8; border-right: 4px solid #e2dcd8;"
+        " border-bottom: 4px solid #0000ff; }"
+        "QDoubleSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid #e2dcd8; border-right: 4px solid #e2dcd8;"
+        " border-top: 4px solid #0000ff; }"
+        "QDoubleSpinBox::up-arrow:disabled { border-bottom-color: #6a6a9a; }"
+        "QDoubleSpinBox::down-arrow:disabled { border-top-color: #6a6a9a; }"
+        "QDoubleSpinBox:disabled { background: #9b928e; color: #26267a; }"
+        "QDoubleSpinBox::up-button:disabled, QDoubleSpinBox::down-button:disabled { background: #9b928e; }"));
     return edit;
 }
 

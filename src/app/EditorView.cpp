@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSlider>
 
 #include "app/EditorStyle.h"
@@ -31,6 +32,7 @@ constexpr int kRowHeight = 24;
 EditorView::EditorView(params::EditorModel& model, QWidget* standardPage, QWidget* reducedPage)
     : QObject(standardPage), model_(model), binding_(new EditorBinding(model, this))
 {
+    model_.SetDecimalSeparator(QLocale().decimalPoint().toStdString());
     BuildStandardPage(standardPage);
     BuildReducedPage(reducedPage);
 }

@@ -20,6 +20,8 @@ public:
 
     // servoFamily reports the family code in use (0 for none); the narrow band and SSR rules ask it.
     explicit EditorModel(FamilyGetter servoFamily);
+    EditorModel(const EditorModel&) = delete;
+    EditorModel& operator=(const EditorModel&) = delete;
 
     // Called with the control whose value, range, items, state or text actually changed. Returns
     // a handle for RemoveListener.
