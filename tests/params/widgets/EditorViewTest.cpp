@@ -1,7 +1,9 @@
 #include "app/EditorView.h"
 #include "app/TForm3.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -82,6 +84,9 @@ TEST_F(EditorViewTest, DecodedValuesAppearWithoutBeingRoundedInTheModel)
     EXPECT_TRUE(l3->isEnabled());
     EXPECT_EQ(l3->text(), QLocale().toString(28.6, 'f', 1) + QStringLiteral(" %"));
     EXPECT_EQ(model.Value(ControlId::edtL3PWM), static_cast<double>(28.627451f));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(l3, &focusOut);
+    EXPECT_EQ(model.Value(ControlId::edtL3PWM), static_cast<double>(28.627451f));
     EXPECT_EQ(Find<QDoubleSpinBox>(standard, "edtL1Time")->text(), QLocale().toString(1.4, 'f', 1) + QStringLiteral(" S"));
 
     // A value beyond the person's range is shown as it is.
@@ -148,6 +153,19 @@ TEST_F(EditorViewTest, ControlsStayClearOfTheWindowsOwnAreas)
     check(standard, standardClear);
     check(reduced, reducedClear);
     EXPECT_FALSE(Find<QSlider>(standard, "rztrPPM")->isVisible());
+}
+
+TEST(EditorViewLocale, CaptionsUseTheLocalesDecimalSeparator)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    params::EditorModel model([] { return 850; });
+    QWidget standard;
+    QWidget reduced;
+    new EditorView(model, &standard, &reduced);
+    model.RunStartCaptions();
+    QLocale::setDefault(before);
+    EXPECT_EQ(standard.findChild<QLabel*>(QStringLiteral("lbl3"))->text(), QStringLiteral("PWM Power: 39,2 %"));
 }
 
 TEST(TForm3Test, TuningDialogFollowsItsTrackBarsAndHidesOnOk)
