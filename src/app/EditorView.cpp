@@ -30,7 +30,7 @@ constexpr int kRowHeight = 24;
 }  // namespace
 
 EditorView::EditorView(params::EditorModel& model, QWidget* standardPage, QWidget* reducedPage)
-    : QObject(standardPage), model_(model), binding_(new EditorBinding(model, this))
+    : model_(model), binding_(new EditorBinding(model, this))
 {
     model_.SetDecimalSeparator(QLocale().decimalPoint().toStdString());
     BuildStandardPage(standardPage);

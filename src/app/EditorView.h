@@ -10,8 +10,8 @@ namespace servoprog::app {
 
 // The parameter controls of the two editor pages, drawn from the editor model. The controls are
 // created as children of the pages the main window provides, each named after its control
-// (rztrAngle, ckNB, lbl2, ...). The view belongs to the standard page and must not outlive the
-// model.
+// (rztrAngle, ckNB, lbl2, ...). The caller owns the view, which must not outlive the model; it may
+// outlive the pages.
 class EditorView : public QObject {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/ShellState.h"
@@ -30,13 +31,13 @@ protected:
     ShellState shell;
     QWidget standard;
     QWidget reduced;
-    EditorView* view = nullptr;
+    std::unique_ptr<EditorView> view;
 
     void SetUp() override
     {
         standard.resize(760, 440);
         reduced.resize(760, 440);
-        view = new EditorView(model, &standard, &reduced);
+        view = std::make_unique<EditorView>(model, &standard, &reduced);
         model.RunStartCaptions();
         standard.show();
         reduced.show();
@@ -162,7 +163,7 @@ TEST(EditorViewLocale, CaptionsUseTheLocalesDecimalSeparator)
     params::EditorModel model([] { return 850; });
     QWidget standard;
     QWidget reduced;
-    new EditorView(model, &standard, &reduced);
+    EditorView view(model, &standard, &reduced);
     model.RunStartCaptions();
     QLocale::setDefault(before);
     EXPECT_EQ(standard.findChild<QLabel*>(QStringLiteral("lbl3"))->text(), QStringLiteral("PWM Power: 39,2 %"));
