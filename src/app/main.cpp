@@ -6,9 +6,8 @@
 #include <exception>
 
 #include "app/Application.h"
-#include "app/TForm1.h"
-#include "app/TForm2.h"
-#include "core/ShellState.h"
+#include "app/LinkHost.h"
+#include "app/Program.h"
 #include "core/StatusLog.h"
 
 namespace {
@@ -36,25 +35,28 @@ int main(int argc, char** argv)
     const QCommandLineOption logFileOption(QStringLiteral("log-file"),
         QStringLiteral("Append the session log to <path> instead of the state folder."), QStringLiteral("path"));
     parser.addOption(logFileOption);
+    const QCommandLineOption simulateOption = app::SimulateOption();
+    parser.addOption(simulateOption);
     parser.process(application);
 
+    app::ProgramOptions options;
+    if (parser.isSet(simulateOption)) {
+        QString error;
+        options.simulateFamily = app::ParseSimulateValue(parser.value(simulateOption), error);
+        if (!options.simulateFamily) {
+            std::fprintf(stderr, "servoprog: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    options.sessionLogPath = parser.isSet(logFileOption) ? parser.value(logFileOption).toStdString()
+                                                         : SessionLogFile::DefaultPath();
+    const QSettings settings;
+    options.homePage =
+        QUrl(settings.value(QStringLiteral("homePage"), QString::fromLatin1(kDefaultHomePage)).toString());
+
     try {
-        const std::string logPath = parser.isSet(logFileOption) ? parser.value(logFileOption).toStdString()
-                                                                : SessionLogFile::DefaultPath();
-        SessionLogFile sessionLog(logPath);
-        if (!sessionLog.IsOpen() && !logPath.empty())
-            std::fprintf(stderr, "servoprog: cannot write the session log %s\n", logPath.c_str());
-
-        QSettings settings;
-        ShellState shell;
-        app::TForm1Options options;
-        options.sessionLog = &sessionLog;
-        options.homePage = QUrl(settings.value(QStringLiteral("homePage"), QString::fromLatin1(kDefaultHomePage)).toString());
-
-        app::TForm1 form1(shell, options);
-        app::TForm2 form2(&form1);
-        form2.hide();
-        form1.show();
+        app::Program program(std::move(options));
+        program.Start();
         return application.exec();
     } catch (const std::exception& error) {
         ShowError(error.what());
