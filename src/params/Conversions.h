@@ -4,9 +4,9 @@
 
 namespace servoprog::params {
 
-// Conversions between block bytes and editor values. The servos were set up by a tool that
-// computed in x87 extended precision; these functions reproduce its results bit for bit with
-// exact integer arithmetic, so the bytes are the same on every platform.
+// Conversions between block bytes and editor values. The time and angle rules are defined by
+// products rounded to a 64-bit mantissa; these functions reproduce them bit for bit with exact
+// integer arithmetic, so the bytes are the same on every platform and compiler.
 
 // v x 100 / 255 rounded to single precision (153 gives 60.0, 100 gives 39.215687).
 double PercentFromPowerByte(std::uint8_t v);
@@ -16,7 +16,7 @@ std::uint8_t PowerByteFromPercent(double percent);
 
 // n x unit in double precision (850: 14 x 0.102 = 1.428).
 double SecondsFromTimeUnits(std::uint8_t n, double unit);
-// The servo tool's rule: seconds rounded to single precision, multiplied by factor in extended
+// The bare rule: seconds rounded to single precision, multiplied by factor in extended
 // precision, the product rounded to single precision and truncated; the low 8 bits. Loses a unit
 // for some values read back unchanged (850: 83 units read as 8.466 s give 82).
 std::uint8_t TimeUnitsFromSecondsRaw(double seconds, double factor);

@@ -146,7 +146,7 @@ inline constexpr std::uint8_t kSetSelectSet1 = 0x40;
 
 inline constexpr int kNeutralBias = 128;
 inline constexpr double kTimeUnit = 0.102;
-// 1/0.102 as a double, the factor the servo's own tools use to turn seconds into units.
+// 1/0.102 as a double.
 inline constexpr double kTimeFactor = 9.80392156862745161;
 
 // Input pulse limits in ticks of 8/49 us.

@@ -63,9 +63,9 @@ TEST(ExtendedProductToSingle, RoundsThroughA64BitMantissa)
     EXPECT_EQ(ExtendedProductToSingle(0.0f, layout851::kTimeFactor), 0.0f);
 }
 
-// The servo tool's unmended rule loses a unit on these bytes; reproducing that shows the
-// precision steps are the tool's.
-TEST(TimeUnitsFromSecondsRaw, LosesAUnitWhereTheServoToolDid)
+// The bare rule, without the added millisecond, loses a unit on these bytes; getting exactly those
+// losses shows the rounding steps are the right ones.
+TEST(TimeUnitsFromSecondsRaw, LosesAUnitWithoutTheAddedMillisecond)
 {
     EXPECT_EQ(TimeUnitsFromSecondsRaw(83 * layout850::kTimeUnit, layout850::kTimeFactor), 82);
     EXPECT_EQ(TimeUnitsFromSecondsRaw(7 * layout851::kTimeUnit, layout851::kTimeFactor), 6);
