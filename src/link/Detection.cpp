@@ -1,8 +1,11 @@
 #include "link/Detection.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "link/ServoIdentity.h"
+#include "params/Families.h"
 
 namespace servoprog::link {
 namespace {
@@ -10,20 +13,35 @@ namespace {
 constexpr std::uint8_t kProbeBank = 0x8A;
 constexpr std::uint8_t kShortProbe = 4;
 constexpr std::uint8_t kLongProbe = 254;
-constexpr std::uint8_t kReadBank = 0xCD;
 constexpr std::uint8_t kConfigReadBank = 0x91;
 constexpr std::uint8_t kConfigWriteBank = 0x90;
 constexpr std::uint16_t kConfigWriteAddress = 0x1300;
 constexpr std::uint8_t kConfigured = 19;
-constexpr std::uint8_t kVersionMark = 19;  // probe byte 7 of families 850, 851 and 855
-constexpr std::uint8_t kFamily438Byte = 165;
-constexpr std::uint16_t kIdentity438Address = 0x55AA;
-constexpr std::uint16_t kBlock438Address = 0x55A7;
 constexpr int kIdentifyPauseMs = 25;
+
+using params::FindFamily;
+using params::kFamily438;
+using params::kVersion19;
+
+// The families that answer the short probe; their answers carry the version mark in byte 7.
+constexpr int kShortProbeFamilies[] = {params::kFamily850, params::kFamily851, params::kFamily855};
 
 bool SpeaksShortProbe(int family)
 {
-    return family == 850 || family == 851 || family == 855;
+    return std::find(std::begin(kShortProbeFamilies), std::end(kShortProbeFamilies), family)
+        != std::end(kShortProbeFamilies);
+}
+
+// The family an accepted probe answer names, first match winning; 0 for none. A 438 is recognised
+// only in the answer to a long probe.
+int Classify(const Report& answer, bool longProbeSent)
+{
+    for (const int family : kShortProbeFamilies)
+        if (answer[5] == FindFamily(family)->codeByte && answer[7] == kVersion19)
+            return family;
+    if (answer[5] == FindFamily(kFamily438)->codeByte && longProbeSent)
+        return kFamily438;
+    return 0;
 }
 
 }  // namespace
@@ -135,18 +153,10 @@ void Detection::tmr1Timer()
     if (answer[1] != 1 || (answer[2] != 0 && answer[2] != 4)) {
         state_.ServoPresent = false;
     } else {
-        int family = 0;
-        EditorPage page = EditorPage::Standard;
-        if (answer[5] == 3 && answer[7] == kVersionMark) {
-            family = 850;
-        } else if (answer[5] == 51 && answer[7] == kVersionMark) {
-            family = 851;
-        } else if (answer[5] == 4 && answer[7] == kVersionMark) {
-            family = 855;
-            page = EditorPage::Reduced;
-        } else if (answer[5] == kFamily438Byte && state_.ProbeAlternate == 0) {
-            family = 438;
-        }
+        // With no servo present, ProbeAlternate is 0 exactly when the probe just sent was the long one.
+        const int family = Classify(answer, state_.ProbeAlternate == 0);
+        const params::FamilyInfo* info = FindFamily(family);
+        const EditorPage page = info && info->page ? *info->page : EditorPage::Standard;
         state_.ServoFamily = family;
         state_.ServoPresent = family != 0;
         shell_.ShowPage(page);
@@ -164,36 +174,39 @@ void Detection::tmr1Timer()
 void Detection::Identify(const Report& answer)
 {
     std::array<std::uint8_t, 128> block{};
-    if (answer[7] == kVersionMark) {
+    if (answer[7] == kVersion19) {
         clock_.SleepMs(kIdentifyPauseMs);
         log_.AppendLog("Servo plug-in!");
         const std::string firmware = HexFirmwareText(answer[6], answer[7], answer[8]);
         const int family = state_.ServoFamily;
-        if (family != 850 && family != 851 && family != 855)
+        const params::FamilyInfo* info = FindFamily(family);
+        if (!SpeaksShortProbe(family))
             return;
-        const EditorPage page = family == 855 ? EditorPage::Reduced : EditorPage::Standard;
-        // Where the family keeps its name and date within the block read.
-        const std::uint16_t length = family == 851 ? 43 : 95;
-        const std::size_t name = family == 851 ? 34 : 64;
-        const std::size_t day = family == 851 ? 31 : 48;
+        const EditorPage page = *info->page;
         shell_.SetFirmware(page, firmware);
-        if (!transport_.ReadServoMemory(kReadBank, 0, block.data(), length))
+        if (!transport_.ReadServoMemory(params::kParamReadBank, info->readAddress, block.data(),
+                static_cast<std::uint16_t>(info->readLength)))
             return;
+        const std::size_t name = *info->nameOffset;
+        const std::size_t day = *info->dayOffset;
         state_.ServoName = ServoNameText(&block[name]);
         shell_.SetServoName(page, state_.ServoName);
         shell_.SetManufacture(page, ByteManufactureText(block[day], block[day + 1], block[day + 2]));
         Decode(family, block.data());
-    } else if (answer[5] == kFamily438Byte) {
+    } else if (answer[5] == FindFamily(kFamily438)->codeByte) {
         clock_.SleepMs(kIdentifyPauseMs);
         log_.AppendLog("Servo plug-in!");
-        if (!transport_.ReadServoMemory(kReadBank, kIdentity438Address, block.data(), 13))
+        if (!transport_.ReadServoMemory(
+                params::kParamReadBank, params::kIdentityAddress438, block.data(), params::kIdentityLength438))
             return;
         state_.ServoName = ServoNameText(block.data());
         shell_.SetServoName(EditorPage::Standard, state_.ServoName);
         shell_.SetFirmware(EditorPage::Standard, DecimalFirmwareText(block[10], block[11]));
         shell_.SetManufacture(EditorPage::Standard, PackedManufactureText(block[8], block[9]));
-        if (transport_.ReadServoMemory(kReadBank, kBlock438Address, block.data(), 22))
-            Decode(438, block.data());
+        const params::FamilyInfo& family438 = *FindFamily(kFamily438);
+        if (transport_.ReadServoMemory(params::kParamReadBank, family438.readAddress, block.data(),
+                static_cast<std::uint16_t>(family438.readLength)))
+            Decode(kFamily438, block.data());
     }
 }
 

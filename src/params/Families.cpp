@@ -1,7 +1,6 @@
 #include "params/Families.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 
 namespace servoprog::params {
@@ -37,33 +36,6 @@ void WriteField(std::uint8_t* block, const Field& field, long long value)
         bytes[0] = high;
         bytes[1] = low;
     }
-}
-
-std::string ServoNameFromBytes(std::span<const std::uint8_t, 8> nameBytes)
-{
-    std::string name;
-    for (const std::uint8_t byte : nameBytes) {
-        if (byte == 0)
-            break;
-        name.push_back(byte == '*' ? ' ' : static_cast<char>(byte));
-    }
-    return name;
-}
-
-std::string ManufactureDateText(std::uint8_t day, std::uint8_t month, std::uint8_t yearFrom2000)
-{
-    return std::to_string(2000 + yearFrom2000) + "/" + std::to_string(month) + "/" + std::to_string(day);
-}
-
-Identity438 DecodeIdentity438(std::span<const std::uint8_t, kIdentityLength438> block)
-{
-    const unsigned packed = (block[8] << 8) | block[9];
-    char firmware[16];
-    std::snprintf(firmware, sizeof firmware, "V%.2d%.2d", block[10], block[11]);
-    return {ServoNameFromBytes(block.first<8>()),
-            std::to_string(2000 + (packed >> 9)) + "/" + std::to_string((packed >> 5) & 15) + "/" +
-                std::to_string(packed & 31),
-            firmware};
 }
 
 void BuildWriteFrame438(std::span<std::uint8_t, layout438::kFrameLength> block)

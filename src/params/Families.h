@@ -236,19 +236,6 @@ unsigned ReadField(const std::uint8_t* block, const Field& field);
 // Stores the low bits of value that fit the field, in its byte order.
 void WriteField(std::uint8_t* block, const Field& field, long long value);
 
-// The servo name of 8 name bytes: the text up to the first zero byte, each '*' shown as a blank.
-std::string ServoNameFromBytes(std::span<const std::uint8_t, 8> nameBytes);
-// Year, month and day in decimal joined by "/"; the year byte counts from 2000.
-std::string ManufactureDateText(std::uint8_t day, std::uint8_t month, std::uint8_t yearFrom2000);
-
-// Family-438 identity block (13 bytes at 0x55AA): name, packed date and firmware text.
-struct Identity438 {
-    std::string name;
-    std::string date;      // "2021/3/15"
-    std::string firmware;  // "V0102"
-};
-Identity438 DecodeIdentity438(std::span<const std::uint8_t, kIdentityLength438> block);
-
 // Turns the first 21 bytes of the block into the family-438 write frame in place (23 bytes).
 void BuildWriteFrame438(std::span<std::uint8_t, layout438::kFrameLength> block);
 

@@ -39,33 +39,6 @@ TEST(Families, TableGivesPlaceAndPagePerCode)
     EXPECT_EQ(FindFamily(999), nullptr);
 }
 
-TEST(Families, ServoNameStopsAtZeroAndShowsStarsAsBlanks)
-{
-    const struct {
-        const char* bytes;
-        const char* name;
-    } cases[] = {
-        {"41 42 2A 43 00 00 00 00", "AB C"},
-        {"53 45 52 56 4F 38 35 30", "SERVO850"},
-        {"00 41 41 41 41 41 41 41", ""},
-    };
-    for (const auto& c : cases) {
-        const auto bytes = Hex(c.bytes);
-        EXPECT_EQ(ServoNameFromBytes(std::span<const std::uint8_t, 8>(bytes.data(), 8)), c.name);
-    }
-    EXPECT_EQ(ManufactureDateText(15, 3, 21), "2021/3/15");
-}
-
-TEST(Families, Identity438UnpacksDateAndFirmware)
-{
-    // d = 0x2A6F: year 21, month 3, day 15.
-    const auto bytes = Hex("54 45 53 54 2A 34 33 38 2A 6F 01 0C FF");
-    const Identity438 identity = DecodeIdentity438(std::span<const std::uint8_t, 13>(bytes.data(), 13));
-    EXPECT_EQ(identity.name, "TEST 438");
-    EXPECT_EQ(identity.date, "2021/3/15");
-    EXPECT_EQ(identity.firmware, "V0112");
-}
-
 TEST(Families, WriteFrame438)
 {
     std::array<std::uint8_t, 23> block{};
