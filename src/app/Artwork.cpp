@@ -1,4 +1,5 @@
 #include "app/Artwork.h"
+#include "app/EditorStyle.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -11,14 +12,7 @@ namespace servoprog::app {
 
 namespace {
 
-QFont Arial(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
+using editor_style::Arial;
 
 // A small servo seen from above: case, mounting ears, output spline and a horn.
 void DrawServo(QPainter& p, QRectF box)

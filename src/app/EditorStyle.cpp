@@ -13,6 +13,7 @@ QFont Arial(int pixelSize, bool bold)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
+    font.setStyleHint(QFont::SansSerif);  // Liberation Sans or another sans-serif where Arial is missing
     return font;
 }
 

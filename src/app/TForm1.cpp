@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "app/Artwork.h"
+#include "app/EditorStyle.h"
 #include "app/QtPerson.h"
 #include "app/QtStatusLog.h"
 
@@ -24,20 +25,11 @@ constexpr const char* kCaptions[] = {"Read", "Write", "Open", "Save", "UPF", "De
 constexpr const char* kButtonNames[] = {"vgcrnrbtnRead", "vgcrnrbtnWrite", "vgcrnrbtnOpen", "vgcrnrbtnSave",
     "vgcrnrbtnCornerButton5", "vgcrnrbtnCornerButton9", "vgcrnrbtnExit"};
 
-QFont ArialPx(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
 QLabel* InfoLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(ArialPx(12, true));
+    label->setFont(editor_style::Arial(12, true));
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }
@@ -82,7 +74,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     Memo1_->setGeometry(38, 109, 690, 124);
     Memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1_->setFrameShape(QFrame::NoFrame);
-    Memo1_->setFont(ArialPx(13, false));
+    Memo1_->setFont(editor_style::Arial(13, false));
     Memo1_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { background: #000024; color: #d7e7ff; selection-background-color: #1f6fb2; }"
         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0; }"
