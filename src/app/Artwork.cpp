@@ -153,16 +153,27 @@ CornerButton::CornerButton(const QString& caption, QWidget* parent) : QAbstractB
     setAttribute(Qt::WA_Hover);
 }
 
+// The click's modifiers hold only while its clicked() handlers run, so that a later click() from
+// code never inherits an old Shift.
 void CornerButton::mouseReleaseEvent(QMouseEvent* event)
 {
     clickModifiers_ = event->modifiers();
     QAbstractButton::mouseReleaseEvent(event);
+    clickModifiers_ = Qt::NoModifier;
 }
 
 void CornerButton::keyPressEvent(QKeyEvent* event)
 {
     clickModifiers_ = event->modifiers();
     QAbstractButton::keyPressEvent(event);
+    clickModifiers_ = Qt::NoModifier;
+}
+
+void CornerButton::keyReleaseEvent(QKeyEvent* event)
+{
+    clickModifiers_ = event->modifiers();
+    QAbstractButton::keyReleaseEvent(event);
+    clickModifiers_ = Qt::NoModifier;
 }
 
 void CornerButton::paintEvent(QPaintEvent*)

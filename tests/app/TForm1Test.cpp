@@ -159,7 +159,9 @@ TEST_F(TForm1Test, ShiftStateComesFromTheClickThatStartedTheCommand)
     window.SetCommand(Command::Read, [&] { shifts.push_back(window.person().ShiftHeld()); });
     QTest::mouseClick(window.Button(Command::Read), Qt::LeftButton, Qt::ShiftModifier);
     QTest::mouseClick(window.Button(Command::Read), Qt::LeftButton);
-    EXPECT_EQ(shifts, (std::vector<bool>{true, false}));
+    QTest::mouseClick(window.Button(Command::Read), Qt::LeftButton, Qt::ShiftModifier);
+    window.Button(Command::Read)->click();  // from code: no Shift left over from the last click
+    EXPECT_EQ(shifts, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(TForm1Test, LogTextIncludesWhatThePersonTyped)
