@@ -93,6 +93,15 @@ float ExtendedProductToSingle(float t, double k)
     return static_cast<float>(negative ? -magnitude : magnitude);
 }
 
+double RoundHalfEven(double value)
+{
+    double rounded = std::floor(value);
+    const double fraction = value - rounded;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0))
+        rounded += 1;
+    return rounded;
+}
+
 double PercentFromPowerByte(std::uint8_t v)
 {
     return static_cast<float>(v * 100.0 / 255.0);
@@ -103,11 +112,7 @@ std::uint8_t PowerByteFromPercent(double percent)
     const double product = percent * 255.0;
     if (!std::isfinite(product))
         return 0;
-    double rounded = std::floor(product);
-    const double fraction = product - rounded;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0))
-        rounded += 1;
-    const auto whole = static_cast<long long>(std::clamp(rounded, -1e15, 1e15));
+    const auto whole = static_cast<long long>(std::clamp(RoundHalfEven(product), -1e15, 1e15));
     return LowByte(whole / 100);
 }
 

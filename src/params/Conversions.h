@@ -8,6 +8,9 @@ namespace servoprog::params {
 // products rounded to a 64-bit mantissa; these functions reproduce them bit for bit with exact
 // integer arithmetic, so the bytes are the same on every platform and compiler.
 
+// To the nearest whole number, ties to the even one.
+double RoundHalfEven(double value);
+
 // v x 100 / 255 rounded to single precision (153 gives 60.0, 100 gives 39.215687).
 double PercentFromPowerByte(std::uint8_t v);
 // P x 255 rounded to a double, then to the nearest integer (ties to even), integer-divided by

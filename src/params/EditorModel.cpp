@@ -6,24 +6,13 @@
 #include <cstdlib>
 
 #include "params/Conversions.h"
+#include "params/Families.h"
 
 namespace servoprog::params {
 
 namespace {
 
-constexpr int kFamily438 = 438;
-constexpr int kFamily851 = 851;
-
 const std::vector<std::string> kNoItems;
-
-double RoundHalfEven(double value)
-{
-    double rounded = std::floor(value);
-    const double fraction = value - rounded;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0))
-        rounded += 1;
-    return rounded;
-}
 
 }  // namespace
 

@@ -76,6 +76,22 @@ void SetFlag(std::uint8_t& flags, std::uint8_t mask, bool on)
     flags = static_cast<std::uint8_t>(on ? (flags | mask) : (flags & ~mask));
 }
 
+// Release clears both bits, Keep Position sets only the protection bit, Go Neutral Position both;
+// with nothing selected the bits stay.
+void ApplyLostSignal(std::uint8_t& flags, int index, std::uint8_t protect, std::uint8_t neutral)
+{
+    const auto both = static_cast<std::uint8_t>(protect | neutral);
+    switch (index) {
+    case 0: SetFlag(flags, both, false); break;
+    case 1:
+        SetFlag(flags, neutral, false);
+        SetFlag(flags, protect, true);
+        break;
+    case 2: SetFlag(flags, both, true); break;
+    default: break;
+    }
+}
+
 // Bit 1 follows the box; bit 0 is inverted each time bit 1 changes.
 void ApplyReverse(std::uint8_t& flags, bool checked)
 {
@@ -293,15 +309,7 @@ void CollectParams850(const EditorModel& editor, std::uint8_t* block)
         SetFlag(flags, kFlagOverload, false);
     }
 
-    switch (editor.ItemIndex(C::cbbLostPPM)) {
-    case 0: SetFlag(flags, kFlagLostNeutral | kFlagLostProtect, false); break;
-    case 1:
-        SetFlag(flags, kFlagLostNeutral, false);
-        SetFlag(flags, kFlagLostProtect, true);
-        break;
-    case 2: SetFlag(flags, kFlagLostNeutral | kFlagLostProtect, true); break;
-    default: break;
-    }
+    ApplyLostSignal(flags, editor.ItemIndex(C::cbbLostPPM), kFlagLostProtect, kFlagLostNeutral);
 
     WriteField(block, Neutral, editor.Position(C::rztrNeutral) + kNeutralBias);
     WriteField(block, Sensitivity, (editor.Position(C::rztrSensi) + 1) * 16);
@@ -342,15 +350,7 @@ void CollectParams851(const EditorModel& editor, std::uint8_t* block)
     SetFlag(flags, kFlagSsr, editor.Checked(C::ckSSR));
     for (const auto& level : kLevels)
         CollectLevel(editor, block, level, kTimeFactor);
-    switch (editor.ItemIndex(C::cbbLostPPM)) {
-    case 0: SetFlag(flags, kFlagLostProtect | kFlagLostNeutral, false); break;
-    case 1:
-        SetFlag(flags, kFlagLostNeutral, false);
-        SetFlag(flags, kFlagLostProtect, true);
-        break;
-    case 2: SetFlag(flags, kFlagLostProtect | kFlagLostNeutral, true); break;
-    default: break;
-    }
+    ApplyLostSignal(flags, editor.ItemIndex(C::cbbLostPPM), kFlagLostProtect, kFlagLostNeutral);
     WriteField(block, MinPower, Whole(editor.Value(C::tb_min)));
     WriteField(block, SysAmp, Whole(editor.Value(C::tb_samp)));
 }
