@@ -60,7 +60,10 @@ void Transport::FillHeader(std::uint8_t bank, std::uint16_t address, std::size_t
     OutReport[4] = static_cast<std::uint8_t>(chunk);
 }
 
-bool Transport::ReadServoMemory(std::uint8_t bank, std::uint16_t address, std::uint8_t* buffer, std::uint16_t length)
+// Walks [address, address + length) in chunks of up to 59 bytes: pause, header, fill(done, chunk),
+// one exchange, take(done, chunk). Stops with false at the first failed exchange or refused chunk.
+template <typename Fill, typename Take>
+bool Transport::WalkChunks(std::uint8_t bank, std::uint16_t address, std::uint16_t length, Fill fill, Take take)
 {
     if (length == 0)
         return true;
@@ -71,35 +74,31 @@ bool Transport::ReadServoMemory(std::uint8_t bank, std::uint16_t address, std::u
         const std::size_t chunk = std::min<std::size_t>(length - done, kChunkSize);
         clock_.SleepMs(kExchangePauseMs);
         FillHeader(bank, address, chunk);
-        if (!Send(OutReport) || !Receive(InReport))
+        fill(done, chunk);
+        if (!Send(OutReport) || !Receive(InReport) || !take(done, chunk))
             return false;
-        std::copy_n(InReport.begin() + 5, chunk, buffer + done);
         address = static_cast<std::uint16_t>(address + chunk);
         done += chunk;
     }
     return true;
 }
 
+bool Transport::ReadServoMemory(std::uint8_t bank, std::uint16_t address, std::uint8_t* buffer, std::uint16_t length)
+{
+    return WalkChunks(
+        bank, address, length, [](std::size_t, std::size_t) {},
+        [&](std::size_t done, std::size_t chunk) {
+            std::copy_n(InReport.begin() + 5, chunk, buffer + done);
+            return true;  // the acknowledge of a read is not examined
+        });
+}
+
 bool Transport::WriteServoMemory(std::uint8_t bank, std::uint16_t address, const std::uint8_t* data, std::uint16_t length)
 {
-    if (length == 0)
-        return true;
-    if (state_.HidDevice == nullptr)
-        return false;
-    std::size_t done = 0;
-    while (done < length) {
-        const std::size_t chunk = std::min<std::size_t>(length - done, kChunkSize);
-        clock_.SleepMs(kExchangePauseMs);
-        FillHeader(bank, address, chunk);
-        std::copy_n(data + done, chunk, OutReport.begin() + 5);
-        if (!Send(OutReport) || !Receive(InReport))
-            return false;
-        if (InReport[1] == 0)
-            return false;
-        address = static_cast<std::uint16_t>(address + chunk);
-        done += chunk;
-    }
-    return true;
+    return WalkChunks(
+        bank, address, length,
+        [&](std::size_t done, std::size_t chunk) { std::copy_n(data + done, chunk, OutReport.begin() + 5); },
+        [&](std::size_t, std::size_t) { return InReport[1] != 0; });
 }
 
 }  // namespace servoprog::link

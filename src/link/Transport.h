@@ -56,6 +56,8 @@ private:
     bool Receive(Report& answer);
     bool DrainLateAnswers(HidDevice& device);
     void FillHeader(std::uint8_t bank, std::uint16_t address, std::size_t chunk);
+    template <typename Fill, typename Take>
+    bool WalkChunks(std::uint8_t bank, std::uint16_t address, std::uint16_t length, Fill fill, Take take);
 
     LinkState& state_;
     Clock& clock_;
