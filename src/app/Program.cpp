@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <QLocale>
-
 #include "app/EditorView.h"
 #include "app/LinkHost.h"
 #include "app/SimulatorWindow.h"
@@ -22,8 +20,8 @@ Program::Program(ProgramOptions options)
     if (!options.sessionLogPath.empty())
         sessionLog_ = std::make_unique<SessionLogFile>(options.sessionLogPath);
 
-    // The editor's captions run once before the window shows them, with the person's separator.
-    editor_.SetDecimalSeparator(QString(QLocale().decimalPoint()).toStdString());
+    // The editor's captions run once before the window shows them; the editor view gives the model
+    // the person's decimal separator, and captions already shown follow it.
     editor_.RunStartCaptions();
 
     TForm1Options formOptions;
