@@ -4,7 +4,7 @@
 
 #include "core/Clock.h"
 #include "link/LinkState.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 #include "link/Transport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QSocketNotifier>
 
-#include "link/SimulateOption.h"
+#include "link/sim/SimulateOption.h"
 
 namespace servoprog::app {
 namespace {

@@ -16,7 +16,7 @@
 #include "link/HidDevice.h"
 #include "link/LinkState.h"
 #include "link/PollTimer.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 #include "link/Transport.h"
 
 class QSocketNotifier;

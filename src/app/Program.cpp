@@ -6,8 +6,8 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
-#include "link/HidapiController.h"
-#include "link/SimulateOption.h"
+#include "link/hidapi/HidapiController.h"
+#include "link/sim/SimulateOption.h"
 #include "params/ParamCodec.h"
 
 namespace servoprog::app {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 class QCheckBox;
 class QComboBox;

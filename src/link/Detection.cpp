@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "link/ServoIdentity.h"
-#include "params/Families.h"
+#include "link/FamilyTable.h"
 
 namespace servoprog::link {
 namespace {
@@ -19,12 +19,9 @@ constexpr std::uint16_t kConfigWriteAddress = 0x1300;
 constexpr std::uint8_t kConfigured = 19;
 constexpr int kIdentifyPauseMs = 25;
 
-using params::FindFamily;
-using params::kFamily438;
-using params::kVersion19;
 
 // The families that answer the short probe; their answers carry the version mark in byte 7.
-constexpr int kShortProbeFamilies[] = {params::kFamily850, params::kFamily851, params::kFamily855};
+constexpr int kShortProbeFamilies[] = {kFamily850, kFamily851, kFamily855};
 
 bool SpeaksShortProbe(int family)
 {
@@ -155,7 +152,7 @@ void Detection::tmr1Timer()
     } else {
         // With no servo present, ProbeAlternate is 0 exactly when the probe just sent was the long one.
         const int family = Classify(answer, state_.ProbeAlternate == 0);
-        const params::FamilyInfo* info = FindFamily(family);
+        const FamilyInfo* info = FindFamily(family);
         const EditorPage page = info && info->page ? *info->page : EditorPage::Standard;
         state_.ServoFamily = family;
         state_.ServoPresent = family != 0;
@@ -179,12 +176,12 @@ void Detection::Identify(const Report& answer)
         log_.AppendLog("Servo plug-in!");
         const std::string firmware = HexFirmwareText(answer[6], answer[7], answer[8]);
         const int family = state_.ServoFamily;
-        const params::FamilyInfo* info = FindFamily(family);
+        const FamilyInfo* info = FindFamily(family);
         if (!SpeaksShortProbe(family))
             return;
         const EditorPage page = *info->page;
         shell_.SetFirmware(page, firmware);
-        if (!transport_.ReadServoMemory(params::kParamReadBank, info->readAddress, block.data(),
+        if (!transport_.ReadServoMemory(kParamReadBank, info->readAddress, block.data(),
                 static_cast<std::uint16_t>(info->readLength)))
             return;
         const std::size_t name = *info->nameOffset;
@@ -197,14 +194,14 @@ void Detection::Identify(const Report& answer)
         clock_.SleepMs(kIdentifyPauseMs);
         log_.AppendLog("Servo plug-in!");
         if (!transport_.ReadServoMemory(
-                params::kParamReadBank, params::kIdentityAddress438, block.data(), params::kIdentityLength438))
+                kParamReadBank, kIdentityAddress438, block.data(), kIdentityLength438))
             return;
         state_.ServoName = ServoNameText(block.data());
         shell_.SetServoName(EditorPage::Standard, state_.ServoName);
         shell_.SetFirmware(EditorPage::Standard, DecimalFirmwareText(block[10], block[11]));
         shell_.SetManufacture(EditorPage::Standard, PackedManufactureText(block[8], block[9]));
-        const params::FamilyInfo& family438 = *FindFamily(kFamily438);
-        if (transport_.ReadServoMemory(params::kParamReadBank, family438.readAddress, block.data(),
+        const FamilyInfo& family438 = *FindFamily(kFamily438);
+        if (transport_.ReadServoMemory(kParamReadBank, family438.readAddress, block.data(),
                 static_cast<std::uint16_t>(family438.readLength)))
             Decode(kFamily438, block.data());
     }

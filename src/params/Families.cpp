@@ -5,13 +5,6 @@
 
 namespace servoprog::params {
 
-const FamilyInfo* FindFamily(int family)
-{
-    const auto it = std::find_if(kFamilies.begin(), kFamilies.end(),
-                                 [family](const FamilyInfo& info) { return info.family == family; });
-    return it == kFamilies.end() ? nullptr : &*it;
-}
-
 unsigned ReadField(const std::uint8_t* block, const Field& field)
 {
     const std::uint8_t* bytes = block + field.offset;

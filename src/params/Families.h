@@ -9,49 +9,26 @@
 #include <string_view>
 
 #include "core/ShellState.h"
+#include "link/FamilyTable.h"
 #include "params/Controls.h"
 
 namespace servoprog::params {
 
-// Servo memory banks of the parameter block.
-inline constexpr std::uint8_t kParamReadBank = 205;   // 0xCD
-inline constexpr std::uint8_t kParamWriteBank = 203;  // 0xCB
-
-inline constexpr int kFamily438 = 438;
-inline constexpr int kFamily760 = 760;
-inline constexpr int kFamily850 = 850;
-inline constexpr int kFamily851 = 851;
-inline constexpr int kFamily855 = 855;
-
-// Where a family keeps its parameter block and how the editor treats it.
-struct FamilyInfo {
-    int family = 0;
-    std::uint8_t codeByte = 0;  // probe answer byte 5 or identity record byte 0
-    bool needsVersion19 = false;  // the version byte must read 19 (855: only in the poll)
-    std::optional<EditorPage> page;  // none for 760, which has no editor
-    std::uint16_t readAddress = 0;
-    std::size_t readLength = 0;
-    std::uint16_t writeAddress = 0;
-    std::size_t writeLength = 0;  // bytes sent to bank 203 (438: the whole write frame)
-    std::optional<std::size_t> nameOffset;  // 8 name bytes within the block read
-    std::optional<std::size_t> dayOffset;   // day, month, year (from 2000) follow in this order
-    bool hasEditor = false;  // decoder and encoder exist
-};
-
-inline constexpr std::uint8_t kVersion19 = 19;
-inline constexpr std::uint16_t kIdentityAddress438 = 0x55AA;
-inline constexpr std::size_t kIdentityLength438 = 13;
-
-inline constexpr std::array<FamilyInfo, 5> kFamilies{{
-    {kFamily850, 3, true, EditorPage::Standard, 0, 95, 0, 95, 64, 48, true},
-    {kFamily851, 51, true, EditorPage::Standard, 0, 43, 0, 24, 34, 31, true},
-    {kFamily855, 4, true, EditorPage::Reduced, 0, 95, 0, 95, 64, 48, true},
-    {kFamily438, 165, false, EditorPage::Standard, 0x55A7, 22, 0x55A9, 23, std::nullopt, std::nullopt, true},
-    {kFamily760, 2, true, std::nullopt, 0, 95, 0, 95, std::nullopt, std::nullopt, false},
-}};
-
-// The entry of a family code, or nullptr for 0 and unknown codes.
-const FamilyInfo* FindFamily(int family);
+// The family identity table lives with the link, which identifies servos by it; the editor, the
+// codecs and the commands use it through these names.
+using link::FamilyInfo;
+using link::FindFamily;
+using link::kFamilies;
+using link::kFamily438;
+using link::kFamily760;
+using link::kFamily850;
+using link::kFamily851;
+using link::kFamily855;
+using link::kIdentityAddress438;
+using link::kIdentityLength438;
+using link::kParamReadBank;
+using link::kParamWriteBank;
+using link::kVersion19;
 
 inline constexpr std::size_t kParamBlockSize = 95;
 

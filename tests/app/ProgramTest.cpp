@@ -16,7 +16,7 @@
 #include "app/LinkHost.h"
 #include "app/Program.h"
 #include "app/TForm1.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 namespace servoprog::app {
 namespace {

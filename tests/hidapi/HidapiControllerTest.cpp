@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "HidrawTestbed.h"
-#include "link/HidapiController.h"
+#include "link/hidapi/HidapiController.h"
 
 namespace servoprog::testing {
 namespace {

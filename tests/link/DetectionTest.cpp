@@ -6,7 +6,7 @@
 #include "core/ShellState.h"
 #include "core/StatusLog.h"
 #include "link/Detection.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 #include "link/Transport.h"
 
 namespace servoprog::link {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/HidDevice.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 namespace servoprog::link::testing {
 

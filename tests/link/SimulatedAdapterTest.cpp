@@ -7,7 +7,7 @@
 
 #include "LinkTestSupport.h"
 #include "core/Clock.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 namespace servoprog::link {
 namespace {

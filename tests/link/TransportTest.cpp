@@ -7,7 +7,7 @@
 #include "LinkTestSupport.h"
 #include "core/Clock.h"
 #include "link/LinkState.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 #include "link/Transport.h"
 
 namespace servoprog::link {

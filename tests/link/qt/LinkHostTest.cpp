@@ -12,7 +12,7 @@
 #include "core/Clock.h"
 #include "core/ShellState.h"
 #include "core/StatusLog.h"
-#include "link/SimulateOption.h"
+#include "link/sim/SimulateOption.h"
 
 namespace servoprog::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/SimulatedServo.h"
+#include "link/sim/SimulatedServo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "link/HidapiController.h"
+#include "link/hidapi/HidapiController.h"
 
 #include <hidapi.h>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link/FamilyTable.h"
 #include "link/HidDevice.h"
 
 namespace servoprog::link {
@@ -22,7 +23,7 @@ public:
     // Builds the answer to one request; byte 0 of the answer is set by the adapter.
     using Handler = std::function<Report(const Report& request)>;
 
-    static constexpr std::array<int, 5> kFamilies{438, 760, 850, 851, 855};
+    static constexpr const std::array<int, 5>& kFamilies = kFamilyCodes;
     static bool IsKnownFamily(int family);
 
     // A servo of one of kFamilies, holding its factory values; std::invalid_argument for others.

@@ -1,4 +1,4 @@
-#include "link/SimulateOption.h"
+#include "link/sim/SimulateOption.h"
 
 #include <charconv>
 

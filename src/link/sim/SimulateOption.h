@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/Clock.h"
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 namespace servoprog::link {
 

@@ -1,4 +1,4 @@
-#include "link/SimulatedAdapter.h"
+#include "link/sim/SimulatedAdapter.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include "core/Clock.h"
 #include "link/HidDevice.h"
-#include "link/SimulatedServo.h"
+#include "link/sim/SimulatedServo.h"
 
 namespace servoprog::link {
 
