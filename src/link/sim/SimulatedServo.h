@@ -52,6 +52,7 @@ public:
     const std::vector<std::uint8_t>& Block() const { return block_; }
     // Family 438's 13-byte identity block at 0x55AA: name, packed date, firmware; empty otherwise.
     std::vector<std::uint8_t>& IdentityBlock() { return identity_; }
+    const std::vector<std::uint8_t>& IdentityBlock() const { return identity_; }
 
     // The factory block of a family, with every field the editor shows in its range.
     static std::vector<std::uint8_t> FactoryBlock(int family);
