@@ -53,6 +53,8 @@ public:
     void SetCommand(Command command, std::function<void()> run);
     // Runs when the window is destroyed, e.g. to release the held adapter.
     void SetOnDestroy(std::function<void()> run) { onDestroy_ = std::move(run); }
+    // Runs when the window is closed (Exit or the window manager).
+    void SetOnClose(std::function<void()> run) { onClose_ = std::move(run); }
 
     // Places the six buttons under "Read" from its geometry.
     void LayoutCommandColumn();
@@ -78,6 +80,7 @@ private:
     void SyncShell();
     void img1MouseDown(QMouseEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     ShellState& shell_;
     TForm1Options options_;
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<QtPerson> qtPerson_;
     Person* person_ = nullptr;
     std::function<void()> onDestroy_;
+    std::function<void()> onClose_;
     int shellListener_ = 0;
 
     bool dragging_ = false;
