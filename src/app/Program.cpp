@@ -24,9 +24,14 @@ Program::Program(ProgramOptions options)
     sessionOptions.notes = sessionLog_.get();
     sessionOptions.settings = options.settings;
     sessionOptions.controller = std::move(options.controller);
-    if (!sessionOptions.controller && options.simulateFamily)
-        sessionOptions.controller = link::MakeSimulatedController(
+    std::string memoryFileProblem;
+    if (!sessionOptions.controller && options.simulateFamily) {
+        auto simulated = link::MakeSimulatedController(
             options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily);
+        if (!options.simulatedMemoryFile.empty() && !simulated->SetMemoryFile(options.simulatedMemoryFile, memoryFileProblem))
+            memoryFileProblem = "Simulated servo memory not kept: " + memoryFileProblem;
+        sessionOptions.controller = std::move(simulated);
+    }
     if (!sessionOptions.controller)
         sessionOptions.controller = link::MakeHidapiController();
     // Every poll tick runs through the window's handler runner, like every other handler.
@@ -41,6 +46,8 @@ Program::Program(ProgramOptions options)
     formOptions.homePage = options.homePage;
     form1_ = std::make_unique<TForm1>(session_->Shell(), formOptions);
     session_->Attach(form1_->Log(), form1_->person());
+    if (!memoryFileProblem.empty())
+        session_->Log().AppendLog(memoryFileProblem);
     editorView_ = std::make_unique<EditorView>(session_->Editor(), form1_->StandardPage(), form1_->ReducedPage());
     form2_ = std::make_unique<TForm2>(form1_.get());
     form3_ = std::make_unique<TForm3>(session_->Editor());

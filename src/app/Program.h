@@ -25,6 +25,8 @@ class TForm3;
 struct ProgramOptions {
     // A simulated adapter with a servo of this family (0: none) instead of the USB adapters.
     std::optional<int> simulateFamily;
+    // The simulated servo's memory is loaded from and kept in this file (empty: not kept).
+    std::string simulatedMemoryFile;
     // Replaces the adapters altogether (tests); wins over simulateFamily.
     std::unique_ptr<link::HidController> controller;
     std::string sessionLogPath;  // empty: no session log file
