@@ -373,7 +373,7 @@ TEST_F(FileCommandsTest, SaveOpenSaveGivesTheSameFile)
     for (const int family : {850, 851, 855, 438}) {
         SCOPED_TRACE(family);
         Make(family);
-        const Bytes& servoBlock = link::SimulatedServo(family).Block();
+        const Bytes servoBlock = link::SimulatedServo(family).Block();
         std::copy(servoBlock.begin(), servoBlock.end(), session->ParamBlock().bytes.begin());
         ASSERT_TRUE(session->Decode(family, servoBlock));
         ASSERT_EQ(SaveFile(*session, Path("first.svo")).outcome, FileOutcome::Saved);
@@ -452,8 +452,9 @@ TEST_F(FileCommandsTest, ShiftSaveShowsTheDisplayModeOfTheFirstTagFound)
             EXPECT_EQ(person.saveDialogs.size(), 1u);
             EXPECT_TRUE(familiesSeen.empty());
         }
-        if (c.angle != 0)
+        if (c.angle != 0) {
             EXPECT_EQ(session->Editor().Position(C::rztrAngle), c.angle);
+        }
         EXPECT_EQ(log.LogText(), c.logText) << "the display modes log nothing";
         EXPECT_TRUE(FolderContents().empty());
     }
