@@ -111,37 +111,57 @@ std::optional<ImageFault> DecodeEraseLine(std::string_view line, int index, Eras
     return std::nullopt;
 }
 
-std::optional<ImageFault> DecodeDataLine(std::string_view line, int index, DataRecord& record)
+namespace {
+
+// Walks the hex pairs of a record line from character 2 on, as many as whole pairs fit, and hands
+// each to take(index, byte). Every pair must convert, also those past the checksum, and the record
+// must be long enough for its byte count: LL, address (2), type, LL bytes, checksum.
+template <typename Take>
+std::optional<ImageFault> WalkRecord(std::string_view line, int index, std::size_t maxCount, Take take)
 {
-    // The hex pairs from character 2 on, as many as whole pairs fit: (length - 1) / 2.
     const std::size_t pairs = line.empty() ? 0 : (line.size() - 1) / 2;
     if (pairs == 0)
         return ImageFault{index, "the record is shorter than its byte count"};
     const auto count = HexField(line, 2);
     if (!count)
         return ImageFault{index, NotHex(2)};
-    if (*count > kMaxRecordData) {
+    if (*count > maxCount) {
         char text[80];
         std::snprintf(text, sizeof text, "the record holds %u data bytes, at most %zu fit", static_cast<unsigned>(*count),
-            kMaxRecordData);
+            maxCount);
         return ImageFault{index, text};
     }
-    // Every pair converts, also those past the checksum, which are not used.
-    record = DataRecord{};
-    const std::size_t checksumAt = 4u + *count;
     for (std::size_t i = 0; i < pairs; ++i) {
         const std::size_t position = 2 + 2 * i;
         const auto byte = HexField(line, position);
         if (!byte)
             return ImageFault{index, NotHex(position)};
-        if (i < checksumAt)
-            record.bytes[i] = *byte;
-        else if (i == checksumAt)
-            record.checksum = *byte;
+        take(i, *byte);
     }
-    if (pairs <= checksumAt)
+    if (pairs <= 4u + *count)
         return ImageFault{index, "the record is shorter than its byte count"};
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImageFault> DecodeDataLine(std::string_view line, int index, DataRecord& record)
+{
+    record = DataRecord{};
+    std::size_t checksumAt = record.bytes.size();
+    return WalkRecord(line, index, kMaxRecordData, [&](std::size_t i, std::uint8_t byte) {
+        if (i == 0)
+            checksumAt = 4u + byte;
+        if (i < checksumAt)
+            record.bytes[i] = byte;
+        else if (i == checksumAt)
+            record.checksum = byte;
+    });
+}
+
+std::optional<ImageFault> CheckOtherRecord(std::string_view line, int index)
+{
+    return WalkRecord(line, index, 0xFF, [](std::size_t, std::uint8_t) {});
 }
 
 std::optional<ImageFault> PlanImage(const std::vector<std::string>& lines, std::vector<ImageLine>& plan)
@@ -164,6 +184,11 @@ std::optional<ImageFault> PlanImage(const std::vector<std::string>& lines, std::
             if (auto fault = DecodeDataLine(line, index, record))
                 return fault;
             planned[j].data = record;
+        } else if (!line.empty() && line[0] == ':') {
+            // A record of another type carries nothing, but a record it must be: a ":" line whose
+            // type field is damaged would otherwise be dropped without a word.
+            if (auto fault = CheckOtherRecord(line, index))
+                return fault;
         }
     }
     plan = std::move(planned);

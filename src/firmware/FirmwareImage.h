@@ -85,11 +85,16 @@ HeaderReading ReadHeader(std::string_view line);
 // Decoding single lines; the fault names the line with the index given.
 std::optional<ImageFault> DecodeEraseLine(std::string_view line, int index, EraseLine& erase);
 std::optional<ImageFault> DecodeDataLine(std::string_view line, int index, DataRecord& record);
+// A line that starts with ":" but is no data line: a record of another type (end of file, extended
+// address, ...). It carries nothing, but its hex pairs must convert and it must be long enough for
+// its byte count.
+std::optional<ImageFault> CheckOtherRecord(std::string_view line, int index);
 
 // Checks every line before anything is erased and turns it into what it asks of the bootloader:
-// every hex field of an erase or data line converts, every data record carries at most 16 data
-// bytes and is long enough for its byte count (checksum included), and there is at least one
-// line. On a fault, the first bad line is named and plan is left empty.
+// every hex field of an erase line, a data line or another record line converts, every data
+// record carries at most 16 data bytes, every record is long enough for its byte count (checksum
+// included), and there is at least one line. On a fault, the first bad line is named and plan is
+// left empty.
 std::optional<ImageFault> PlanImage(const std::vector<std::string>& lines, std::vector<ImageLine>& plan);
 
 enum class ImageVerdict {

@@ -1,6 +1,7 @@
 #include "firmware/ImageCipher.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "crypto/Xaes.h"
 
@@ -53,6 +54,28 @@ int DecipherFramedBytes(const TXAes& xs1, std::span<const std::uint8_t> file, st
     }
     content.resize(std::min(body, stored));
     return body < needed ? -3 : 1;
+}
+
+std::vector<std::uint8_t> EncipherFramedBytes(const TXAes& xs1, std::span<const std::uint8_t> content,
+    const std::uint8_t* key)
+{
+    constexpr std::size_t kBlock = TXAes::kBlockSize;
+    if (content.size() > static_cast<std::size_t>(INT32_MAX))
+        return {};
+    std::array<std::uint8_t, kBlock> header{};
+    const auto length = static_cast<std::uint32_t>(content.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        header[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::fill(header.begin() + 4, header.end(), TXAes::kFileMarker);
+
+    const std::size_t body = (content.size() + kBlock - 1) / kBlock * kBlock;
+    std::vector<std::uint8_t> file(kBlock + body, 0);
+    std::copy(content.begin(), content.end(), file.begin() + kBlock);
+    const std::array<std::uint8_t, kBlock> zeroVector{};
+    if (!xs1.AESEncBlk(header.data(), file.data(), key)
+        || (body > 0 && !xs1.AESEncBuf(file.data() + kBlock, body, file.data() + kBlock, key, zeroVector.data())))
+        return {};
+    return file;
 }
 
 }  // namespace servoprog::firmware

@@ -33,4 +33,10 @@ ImageDecipher DecipherWith(TXAes& xs1);
 int DecipherFramedBytes(const TXAes& xs1, std::span<const std::uint8_t> file, std::vector<std::uint8_t>& content,
     const std::uint8_t* key);
 
+// The framed format written in memory, byte for byte what the component's file encipher writes:
+// the image maker's half. Empty when the key does not fit KeyLen or the content is too long for
+// the length field.
+std::vector<std::uint8_t> EncipherFramedBytes(const TXAes& xs1, std::span<const std::uint8_t> content,
+    const std::uint8_t* key);
+
 }  // namespace servoprog::firmware
