@@ -285,15 +285,15 @@ bool FirmwareUpdate::ReadChosenFile(const std::string& path, std::vector<std::ui
         return false;
     }
     bytes.clear();
-    std::uint8_t chunk[64 * 1024];
+    std::vector<std::uint8_t> chunk(64 * 1024);
     while (true) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
         if (bytes.size() > kMaxImageFileSize) {
             reason = "the file is too large for a firmware image";
             return false;
         }
-        if (got < sizeof chunk)
+        if (got < chunk.size())
             break;
     }
     if (std::ferror(file.get())) {
