@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include <exception>
+#include "core/Version.h"
 
 namespace servoprog::app {
 
@@ -8,21 +8,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("servoprog"));
     setApplicationDisplayName(QStringLiteral("Program Software"));
-    setApplicationVersion(QStringLiteral("24.05"));
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        if (onError)
-            onError(error.what());
-    } catch (...) {
-        if (onError)
-            onError("Unknown error");
-    }
-    return false;
+    setApplicationVersion(QString::fromLatin1(kVersion));
 }
 
 }  // namespace servoprog::app

@@ -21,8 +21,9 @@ QtPollTimer::QtPollTimer(std::function<void()> tick)
 QCommandLineOption SimulateOption()
 {
     return QCommandLineOption(QStringLiteral("simulate"),
-        QStringLiteral("Work with a simulated adapter holding a servo of FAMILY (438, 760, 850, 851, 855), "
-                       "or none for an adapter without a servo."),
+        QStringLiteral("Work with a simulated adapter holding a servo of FAMILY (%1), or none for an adapter "
+                       "without a servo.")
+            .arg(QString::fromStdString(link::FamilyListText())),
         QStringLiteral("FAMILY"));
 }
 
@@ -35,30 +36,22 @@ std::optional<int> ParseSimulateValue(const QString& value, QString& error)
     return family;
 }
 
-LinkHost::LinkHost(std::unique_ptr<link::HidController> controller, link::LinkState& state,
-    link::Transport& transport, Clock& clock, StatusLog& log, ShellState& shell, QObject* parent)
-    : QObject(parent),
-      controller_(std::move(controller)),
-      tmr1_([this] { Run([this] { detection_.tmr1Timer(); }); }),
-      detection_(*controller_, state, transport, clock, log, shell, tmr1_)
+LinkHost::LinkHost(commands::Session& session, Runner runner, QObject* parent)
+    : QObject(parent), session_(session), runner_(std::move(runner))
 {
     eventTimer_.setInterval(kEventPollMs);
     connect(&eventTimer_, &QTimer::timeout, this, &LinkHost::ProcessEvents);
 }
 
-LinkHost::~LinkHost()
-{
-    FormDestroy();
-    controller_->SetListener(nullptr);
-}
+LinkHost::~LinkHost() = default;
 
 void LinkHost::Start()
 {
     if (started_)
         return;
     started_ = true;
-    controller_->SetListener(&detection_);
-    const int fd = controller_->EventFd();
+    session_.Start();
+    const int fd = session_.EventFd();
     if (fd >= 0) {
         notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &LinkHost::ProcessEvents);
@@ -68,22 +61,9 @@ void LinkHost::Start()
     QTimer::singleShot(0, this, &LinkHost::ProcessEvents);
 }
 
-void LinkHost::FormDestroy()
-{
-    detection_.FormDestroy();
-}
-
 void LinkHost::ProcessEvents()
 {
-    Run([this] { controller_->ProcessEvents(); });
-}
-
-void LinkHost::Run(const std::function<void()>& handler)
-{
-    if (runner_)
-        runner_(handler);
-    else
-        handler();
+    runner_([this] { session_.ProcessEvents(); });
 }
 
 }  // namespace servoprog::app

@@ -9,15 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/Clock.h"
-#include "core/ShellState.h"
-#include "core/StatusLog.h"
-#include "link/Detection.h"
-#include "link/HidDevice.h"
-#include "link/LinkState.h"
+#include "commands/Session.h"
 #include "link/PollTimer.h"
-#include "link/sim/SimulatedAdapter.h"
-#include "link/Transport.h"
 
 class QSocketNotifier;
 
@@ -42,42 +35,25 @@ QCommandLineOption SimulateOption();
 // nothing and an error text for anything else.
 std::optional<int> ParseSimulateValue(const QString& value, QString& error);
 
-// Runs the adapter link inside the Qt event loop: owns the HID controller (the real adapters
-// through hidapi, or the simulated adapter), delivers its notifications as they come, ticks the
-// 300 ms poll and holds the detection that does the work.
+// Runs the session's adapter link inside the Qt event loop: delivers the controller's
+// notifications as they come (when its descriptor is readable, or on a timer when it has none).
 class LinkHost : public QObject {
     Q_OBJECT
 public:
-    LinkHost(std::unique_ptr<link::HidController> controller, link::LinkState& state, link::Transport& transport,
-        Clock& clock, StatusLog& log, ShellState& shell, QObject* parent = nullptr);
-    ~LinkHost() override;
+    using Runner = std::function<void(const std::function<void()>&)>;
 
-    // Hands identified blocks to the family's decoder (ShowParams850 etc.).
-    void SetDecoder(link::Detection::Decoder decoder) { detection_.SetDecoder(std::move(decoder)); }
-    // Every notification and poll tick runs through this (e.g. a handler that shows escaping errors
-    // in an error box); by default they run directly.
-    void SetHandlerRunner(std::function<void(const std::function<void()>&)> runner) { runner_ = std::move(runner); }
+    // Every notification runs through the runner (the window's handler runner).
+    LinkHost(commands::Session& session, Runner runner, QObject* parent = nullptr);
+    ~LinkHost() override;
 
     // Starts listening. Devices already present arrive once the event loop runs.
     void Start();
-    // Stops the poll and releases the held adapter; for the main window's destruction.
-    void FormDestroy();
     // Delivers the controller's pending notifications now.
     void ProcessEvents();
 
-    link::Detection& Detection() { return detection_; }
-    link::PollTimer& tmr1() { return tmr1_; }
-    link::HidController& Controller() { return *controller_; }
-    // The simulated adapter when simulating, else none.
-    link::SimulatedAdapter* Simulator() { return dynamic_cast<link::SimulatedAdapter*>(controller_.get()); }
-
 private:
-    void Run(const std::function<void()>& handler);
-
-    std::unique_ptr<link::HidController> controller_;
-    QtPollTimer tmr1_;
-    link::Detection detection_;
-    std::function<void(const std::function<void()>&)> runner_;
+    commands::Session& session_;
+    Runner runner_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer eventTimer_;
     bool started_ = false;

@@ -6,68 +6,83 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "commands/FileCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
-#include "params/ParamCodec.h"
 
 namespace servoprog::app {
 
 Program::Program(ProgramOptions options)
-    : clock_(options.clock ? *options.clock : systemClock_),
-      transport_(linkState_, clock_),
-      editor_([this] { return linkState_.ServoFamily; })
 {
-    if (!options.sessionLogPath.empty())
+    if (!options.sessionLogPath.empty()) {
         sessionLog_ = std::make_unique<SessionLogFile>(options.sessionLogPath);
+        if (!sessionLog_->IsOpen())
+            sessionLog_.reset();
+    }
 
-    // The editor's captions run once before the window shows them; the editor view gives the model
-    // the person's decimal separator, and captions already shown follow it.
-    editor_.RunStartCaptions();
+    commands::SessionOptions sessionOptions;
+    sessionOptions.clock = options.clock;
+    sessionOptions.notes = sessionLog_.get();
+    sessionOptions.settings = options.settings;
+    sessionOptions.controller = std::move(options.controller);
+    std::string memoryFileProblem;
+    if (!sessionOptions.controller && options.simulateFamily) {
+        auto simulated = link::MakeSimulatedController(
+            options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily);
+        if (!options.simulatedMemoryFile.empty() && !simulated->SetMemoryFile(options.simulatedMemoryFile, memoryFileProblem))
+            memoryFileProblem = "Simulated servo memory not kept: " + memoryFileProblem;
+        sessionOptions.controller = std::move(simulated);
+    }
+    if (!sessionOptions.controller)
+        sessionOptions.controller = link::MakeHidapiController();
+    // Every poll tick runs through the window's handler runner, like every other handler.
+    sessionOptions.makePollTimer = [this](std::function<void()> tick) {
+        return std::make_unique<QtPollTimer>([this, tick = std::move(tick)] { form1_->RunHandler(tick); });
+    };
+    session_ = std::make_unique<commands::Session>(std::move(sessionOptions));
 
     TForm1Options formOptions;
-    formOptions.sessionLog = sessionLog_ && sessionLog_->IsOpen() ? sessionLog_.get() : nullptr;
+    formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;
     formOptions.homePage = options.homePage;
-    form1_ = std::make_unique<TForm1>(shell_, formOptions);
-    xs1_ = std::make_unique<TXAes>(&form1_->person());
-    editorView_ = std::make_unique<EditorView>(editor_, form1_->StandardPage(), form1_->ReducedPage());
+    formOptions.settingsPath = options.settingsPath;
+    form1_ = std::make_unique<TForm1>(session_->Shell(), formOptions);
+    session_->Attach(form1_->Log(), form1_->person());
+    if (!memoryFileProblem.empty())
+        session_->Log().AppendLog(memoryFileProblem);
+    editorView_ = std::make_unique<EditorView>(session_->Editor(), form1_->StandardPage(), form1_->ReducedPage());
     form2_ = std::make_unique<TForm2>(form1_.get());
-    form3_ = std::make_unique<TForm3>(editor_);
+    form3_ = std::make_unique<TForm3>(session_->Editor());
     form2_->hide();
     form3_->hide();
 
-    std::unique_ptr<link::HidController> controller = std::move(options.controller);
-    if (!controller && options.simulateFamily)
-        controller = link::MakeSimulatedController(clock_, *options.simulateFamily);
-    if (!controller)
-        controller = link::MakeHidapiController();
-    linkHost_ = std::make_unique<LinkHost>(
-        std::move(controller), linkState_, transport_, clock_, form1_->Log(), shell_);
-    linkHost_->SetHandlerRunner([this](const std::function<void()>& handler) { form1_->RunHandler(handler); });
-    linkHost_->SetDecoder([this](int family, const std::uint8_t* block) {
-        if (const params::FamilyInfo* info = params::FindFamily(family))
-            params::ShowParams(family, editor_, shell_, std::span<const std::uint8_t>(block, info->readLength));
-    });
-    form1_->SetOnDestroy([this] {
-        if (linkHost_)
-            linkHost_->FormDestroy();
-    });
+    form1_->SetCommand(Command::Open, [this] { commands::Open(*session_); });
+    form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
 
-    if (link::SimulatedAdapter* simulator = linkHost_->Simulator())
+    auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
+    linkHost_ = std::make_unique<LinkHost>(*session_, runner);
+    form1_->SetOnDestroy([this] { session_->FormDestroy(); });
+
+    if (link::SimulatedAdapter* simulator = session_->Simulator())
         simulatorWindow_ = std::make_unique<SimulatorWindow>(*simulator, [this] { linkHost_->ProcessEvents(); });
+    // Closing the main window ends the program in every mode, the simulator window's too.
+    form1_->SetOnClose([this] {
+        if (simulatorWindow_)
+            simulatorWindow_->close();
+    });
 }
 
 Program::~Program()
 {
     // The adapter is released while the log it reports to still exists.
     simulatorWindow_.reset();
-    if (linkHost_)
-        linkHost_->FormDestroy();
+    session_->FormDestroy();
     linkHost_.reset();
     form3_.reset();
     form2_.reset();
     editorView_.reset();
     form1_.reset();
+    session_.reset();
 }
 
 void Program::Start()

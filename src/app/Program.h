@@ -6,16 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "commands/Session.h"
 #include "core/Clock.h"
 #include "core/Person.h"
-#include "core/ShellState.h"
+#include "core/Settings.h"
 #include "core/StatusLog.h"
-#include "crypto/Xaes.h"
 #include "link/HidDevice.h"
-#include "link/LinkState.h"
-#include "link/Transport.h"
-#include "params/EditorModel.h"
-#include "params/Families.h"
 
 namespace servoprog::app {
 
@@ -29,16 +25,20 @@ class TForm3;
 struct ProgramOptions {
     // A simulated adapter with a servo of this family (0: none) instead of the USB adapters.
     std::optional<int> simulateFamily;
+    // The simulated servo's memory is loaded from and kept in this file (empty: not kept).
+    std::string simulatedMemoryFile;
     // Replaces the adapters altogether (tests); wins over simulateFamily.
     std::unique_ptr<link::HidController> controller;
     std::string sessionLogPath;  // empty: no session log file
     QUrl homePage;
+    commands::SessionSettings settings;
     Person* person = nullptr;  // null: the main window's dialogs
+    std::string settingsPath;  // where the dialogs keep the folder last used; empty: not kept
     Clock* clock = nullptr;    // null: real time
 };
 
-// The whole program: its single link state, report buffers, parameter block and cipher, the main
-// window with its editor, the two dialogs and the adapter link, put together in start-up order.
+// The desktop program: a session with the adapter, the main window with its editor, the two
+// dialogs and the simulator window, put together in start-up order.
 class Program {
 public:
     explicit Program(ProgramOptions options);
@@ -49,30 +49,18 @@ public:
     // Shows the main window (and the simulator window beside it) and starts listening for adapters.
     void Start();
 
+    commands::Session& Session() { return *session_; }
     TForm1& Form1() { return *form1_; }
     TForm2& Form2() { return *form2_; }
     TForm3& Form3() { return *form3_; }
     EditorView& Editor() { return *editorView_; }
-    params::EditorModel& EditorModel() { return editor_; }
-    ShellState& Shell() { return shell_; }
-    link::LinkState& Link() { return linkState_; }
-    link::Transport& Transport() { return transport_; }
     LinkHost& Host() { return *linkHost_; }
     SimulatorWindow* Simulator() { return simulatorWindow_.get(); }
-    params::ParamBlock& ParamBlock() { return paramBlock_; }
-    TXAes& xs1() { return *xs1_; }
 
 private:
-    SystemClock systemClock_;
-    Clock& clock_;
-    ShellState shell_;
-    link::LinkState linkState_;
-    link::Transport transport_;
-    params::EditorModel editor_;
-    params::ParamBlock paramBlock_;
     std::unique_ptr<SessionLogFile> sessionLog_;
+    std::unique_ptr<commands::Session> session_;
     std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TXAes> xs1_;
     std::unique_ptr<EditorView> editorView_;
     std::unique_ptr<TForm2> form2_;
     std::unique_ptr<TForm3> form3_;

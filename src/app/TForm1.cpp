@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "app/EditorStyle.h"
 #include "app/QtPerson.h"
 #include "app/QtStatusLog.h"
+#include "core/Version.h"
 
 namespace servoprog::app {
 
@@ -148,7 +150,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     memoLog_ = std::make_unique<QtStatusLog>(*Memo1_);
     if (options_.sessionLog)
         teeLog_ = std::make_unique<TeeStatusLog>(*memoLog_, *options_.sessionLog);
-    qtPerson_ = std::make_unique<QtPerson>(*this, *Memo1_);
+    qtPerson_ = std::make_unique<QtPerson>(*this, *Memo1_, options_.settingsPath);
     person_ = options_.person ? options_.person : qtPerson_.get();
 
     shellListener_ = shell_.AddListener([this] { SyncShell(); });
@@ -184,7 +186,7 @@ void TForm1::FormCreate()
     shell_.ShowConnected(false);
     shell_.ResetLabels();
     SyncShell();
-    Log().AppendLog("V24.05");
+    Log().AppendLog(kVersionText);
     LayoutCommandColumn();
 }
 
@@ -198,6 +200,13 @@ void TForm1::FormDestroy()
             // The window is going away; nothing is left to show an error on.
         }
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (onClose_)
+        RunHandler(onClose_);
 }
 
 void TForm1::LayoutCommandColumn()

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/Person.h"
 #include "core/ShellState.h"
@@ -32,6 +33,7 @@ struct TForm1Options {
     SessionLogFile* sessionLog = nullptr;  // receives a copy of every log line
     Person* person = nullptr;              // null: the window's own dialogs
     QUrl homePage;                         // opened by the web-link area
+    std::string settingsPath;              // where the window's dialogs keep the folder last used
     std::function<void(const QUrl&)> openUrl;  // null: the desktop's default browser
 };
 
@@ -53,6 +55,8 @@ public:
     void SetCommand(Command command, std::function<void()> run);
     // Runs when the window is destroyed, e.g. to release the held adapter.
     void SetOnDestroy(std::function<void()> run) { onDestroy_ = std::move(run); }
+    // Runs when the window is closed (Exit or the window manager).
+    void SetOnClose(std::function<void()> run) { onClose_ = std::move(run); }
 
     // Places the six buttons under "Read" from its geometry.
     void LayoutCommandColumn();
@@ -78,6 +82,7 @@ private:
     void SyncShell();
     void img1MouseDown(QMouseEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     ShellState& shell_;
     TForm1Options options_;
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<QtPerson> qtPerson_;
     Person* person_ = nullptr;
     std::function<void()> onDestroy_;
+    std::function<void()> onClose_;
     int shellListener_ = 0;
 
     bool dragging_ = false;

@@ -1,6 +1,5 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +7,7 @@
 #include "app/Application.h"
 #include "app/LinkHost.h"
 #include "app/Program.h"
+#include "core/Settings.h"
 #include "core/StatusLog.h"
 
 namespace {
@@ -26,7 +26,6 @@ int main(int argc, char** argv)
 {
     using namespace servoprog;
     app::Application application(argc, argv);
-    application.onError = ShowError;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Programs digital RC servos through the USB servo adapter."));
@@ -37,6 +36,10 @@ int main(int argc, char** argv)
     parser.addOption(logFileOption);
     const QCommandLineOption simulateOption = app::SimulateOption();
     parser.addOption(simulateOption);
+    const QCommandLineOption simMemoryOption(QStringLiteral("sim-memory"),
+        QStringLiteral("Keep the simulated servo's memory in <file>, loaded at start and saved after every write."),
+        QStringLiteral("file"));
+    parser.addOption(simMemoryOption);
     parser.process(application);
 
     app::ProgramOptions options;
@@ -48,15 +51,20 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    options.simulatedMemoryFile = parser.value(simMemoryOption).toStdString();
     options.sessionLogPath = parser.isSet(logFileOption) ? parser.value(logFileOption).toStdString()
                                                          : SessionLogFile::DefaultPath();
-    const QSettings settings;
-    options.homePage =
-        QUrl(settings.value(QStringLiteral("homePage"), QString::fromLatin1(kDefaultHomePage)).toString());
+    const Settings settings(Settings::DefaultPath());
+    options.settingsPath = settings.Path();
+    options.homePage = QUrl(QString::fromStdString(settings.Get("homePage", kDefaultHomePage)));
+    std::vector<std::string> problems;
+    options.settings = commands::ReadSessionSettings(settings, problems);
 
     try {
         app::Program program(std::move(options));
         program.Start();
+        for (const std::string& problem : problems)
+            program.Session().Log().AppendLog(problem);
         return application.exec();
     } catch (const std::exception& error) {
         ShowError(error.what());

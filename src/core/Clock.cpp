@@ -17,4 +17,10 @@ std::int64_t SystemClock::NowMs() const
         .count();
 }
 
+SystemClock& SystemClockInstance()
+{
+    static SystemClock clock;
+    return clock;
+}
+
 }  // namespace servoprog

@@ -20,6 +20,9 @@ public:
     std::int64_t NowMs() const override;
 };
 
+// The real clock, shared by everything that has no clock of its own.
+SystemClock& SystemClockInstance();
+
 // Sleeping only advances the clock, and every sleep is counted.
 class VirtualClock : public Clock {
 public:

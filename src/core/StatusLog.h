@@ -35,10 +35,24 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Lines for the session log file alone, never shown on screen: the reasons of failures that the
+// screen keeps quiet about by design, and the record of what was read from and written to a servo.
+class SessionNotes {
+public:
+    virtual ~SessionNotes() = default;
+    virtual void Note(std::string_view line) = 0;
+};
+
+// Notes that go nowhere, for a session without a log file.
+class NoSessionNotes : public SessionNotes {
+public:
+    void Note(std::string_view) override {}
+};
+
 // Appends every line the log receives, with a timestamp, to a session log file, flushed line by
 // line, so that what was done to a servo can be looked up later. Clearing the on-screen log leaves
 // the file alone. A file that cannot be opened only disables the file half.
-class SessionLogFile {
+class SessionLogFile : public SessionNotes {
 public:
     explicit SessionLogFile(const std::string& path);
     ~SessionLogFile();
@@ -48,6 +62,7 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
     void Write(std::string_view line);
+    void Note(std::string_view line) override { Write(line); }
 
     // $XDG_STATE_HOME/servoprog/servoprog.log, or ~/.local/state/servoprog/servoprog.log.
     static std::string DefaultPath();

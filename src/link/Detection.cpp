@@ -54,10 +54,12 @@ void Detection::jv1Arrival(const HidDeviceInfo& info)
     if (info.vendorId != kAdapterVendorId || info.productId != kAdapterProductId)
         return;
     ClaimError claimError = ClaimError::None;
+    std::string claimMessage;
     if (state_.HidDevice == nullptr) {
         const ClaimResult claim = controller_.Claim(kAdapterVendorId, kAdapterProductId);
         state_.HidDevice = claim.device;
         claimError = claim.error;
+        claimMessage = claim.message;
     }
     if (state_.HidDevice != nullptr) {
         AdapterAttached();
@@ -69,6 +71,8 @@ void Detection::jv1Arrival(const HidDeviceInfo& info)
     tmr1_.Stop();
     if (claimError == ClaimError::PermissionDenied)
         log_.AppendLog(kPermissionDeniedLine);
+    else if (claimError == ClaimError::OpenFailed)
+        log_.AppendLog(std::string(kOpenFailedLine) + (claimMessage.empty() ? "no reason given" : claimMessage));
 }
 
 void Detection::jv1DeviceUnplug(HidDevice& device)
@@ -84,8 +88,11 @@ void Detection::jv1DeviceUnplug(HidDevice& device)
 
 void Detection::AdapterAttached()
 {
+    transport_.ForgetLastFailure();
     if (!InitAdapter()) {
         state_.AdapterAnnounced = false;
+        NoteFailure("Adapter set-up failed, configuration byte " + std::to_string(configurationByte_));
+        log_.AppendLog(kSetUpFailedLine);
         return;
     }
     state_.AdapterAnnounced = true;
@@ -114,10 +121,12 @@ bool Detection::InitAdapter()
 {
     std::array<std::uint8_t, 32> configuration{};
     transport_.ReadServoMemory(kConfigReadBank, 0, configuration.data(), configuration.size());
+    configurationByte_ = configuration[0];
     if (configuration[0] != 0)
         return configuration[0] == kConfigured;
     transport_.WriteServoMemory(kConfigWriteBank, kConfigWriteAddress, configuration.data(), configuration.size());
     transport_.ReadServoMemory(kConfigReadBank, 0, configuration.data(), configuration.size());
+    configurationByte_ = configuration[0];
     if (configuration[0] != kConfigured)
         return false;
     log_.AppendLog("Initial read parameter!");
@@ -170,6 +179,7 @@ void Detection::tmr1Timer()
 // A servo has just been plugged in. A failed read ends the identification; what was shown stays.
 void Detection::Identify(const Report& answer)
 {
+    transport_.ForgetLastFailure();
     std::array<std::uint8_t, 128> block{};
     if (answer[7] == kVersion19) {
         clock_.SleepMs(kIdentifyPauseMs);
@@ -182,20 +192,23 @@ void Detection::Identify(const Report& answer)
         const EditorPage page = *info->page;
         shell_.SetFirmware(page, firmware);
         if (!transport_.ReadServoMemory(kParamReadBank, info->readAddress, block.data(),
-                static_cast<std::uint16_t>(info->readLength)))
+                static_cast<std::uint16_t>(info->readLength))) {
+            NoteFailure("Reading the servo's identification failed");
             return;
+        }
         const std::size_t name = *info->nameOffset;
         const std::size_t day = *info->dayOffset;
         state_.ServoName = ServoNameText(&block[name]);
         shell_.SetServoName(page, state_.ServoName);
         shell_.SetManufacture(page, ByteManufactureText(block[day], block[day + 1], block[day + 2]));
-        Decode(family, block.data());
+        Decode(family, std::span<const std::uint8_t>(block.data(), info->readLength));
     } else if (answer[5] == FindFamily(kFamily438)->codeByte) {
         clock_.SleepMs(kIdentifyPauseMs);
         log_.AppendLog("Servo plug-in!");
-        if (!transport_.ReadServoMemory(
-                kParamReadBank, kIdentityAddress438, block.data(), kIdentityLength438))
+        if (!transport_.ReadServoMemory(kParamReadBank, kIdentityAddress438, block.data(), kIdentityLength438)) {
+            NoteFailure("Reading the servo's identification failed");
             return;
+        }
         state_.ServoName = ServoNameText(block.data());
         shell_.SetServoName(EditorPage::Standard, state_.ServoName);
         shell_.SetFirmware(EditorPage::Standard, DecimalFirmwareText(block[10], block[11]));
@@ -203,11 +216,19 @@ void Detection::Identify(const Report& answer)
         const FamilyInfo& family438 = *FindFamily(kFamily438);
         if (transport_.ReadServoMemory(kParamReadBank, family438.readAddress, block.data(),
                 static_cast<std::uint16_t>(family438.readLength)))
-            Decode(kFamily438, block.data());
+            Decode(kFamily438, std::span<const std::uint8_t>(block.data(), family438.readLength));
+        else
+            NoteFailure("Reading the servo's parameter block failed");
     }
 }
 
-void Detection::Decode(int family, const std::uint8_t* block)
+void Detection::NoteFailure(std::string_view what)
+{
+    const LinkFailure& failure = transport_.LastFailure();
+    notes_->Note(std::string(what) + (failure.text.empty() ? std::string() : ": " + failure.text));
+}
+
+void Detection::Decode(int family, std::span<const std::uint8_t> block)
 {
     if (decoder_)
         decoder_(family, block);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "core/Clock.h"
@@ -16,6 +17,9 @@ namespace servoprog::link {
 
 inline constexpr std::string_view kPermissionDeniedLine =
     "Adapter found but access is denied: install the udev rule (sudo scripts/install-udev-rule, see README)";
+inline constexpr std::string_view kOpenFailedLine = "Adapter found but it cannot be opened: ";
+inline constexpr std::string_view kSetUpFailedLine =
+    "The adapter did not accept its set-up: unplug the adapter and plug it in again";
 
 // Keeps track of what is connected: claims and sets up the adapter when it arrives, releases it
 // when it goes, and in every tick of the poll timer probes for a servo behind it. A servo that has
@@ -24,13 +28,15 @@ inline constexpr std::string_view kPermissionDeniedLine =
 class Detection : public HidListener {
 public:
     // Shows a block in the editor: ShowParams850, 851, 855 or 438 by family. ServoFamily is set
-    // before it is called.
-    using Decoder = std::function<void(int family, const std::uint8_t* block)>;
+    // before it is called; the block holds the family's block length.
+    using Decoder = std::function<void(int family, std::span<const std::uint8_t> block)>;
 
     Detection(HidController& controller, LinkState& state, Transport& transport, Clock& clock, StatusLog& log,
         ShellState& shell, PollTimer& tmr1);
 
     void SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+    // Where the reasons of failures that the screen keeps quiet about are written.
+    void SetNotes(SessionNotes& notes) { notes_ = &notes; }
 
     void OnArrival(const HidDeviceInfo& info) override { jv1Arrival(info); }
     void OnUnplug(HidDevice& device) override { jv1DeviceUnplug(device); }
@@ -47,7 +53,8 @@ public:
 
 private:
     void Identify(const Report& answer);
-    void Decode(int family, const std::uint8_t* block);
+    void Decode(int family, std::span<const std::uint8_t> block);
+    void NoteFailure(std::string_view what);
 
     HidController& controller_;
     LinkState& state_;
@@ -57,6 +64,9 @@ private:
     ShellState& shell_;
     PollTimer& tmr1_;
     Decoder decoder_;
+    int configurationByte_ = 0;  // as last read during the set-up
+    NoSessionNotes noNotes_;
+    SessionNotes* notes_ = &noNotes_;
 };
 
 }  // namespace servoprog::link

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/ShellState.h"
 
@@ -23,6 +24,15 @@ inline constexpr int kFamily855 = 855;
 
 // Every family the program knows, in the order menus and help texts list them.
 inline constexpr std::array<int, 5> kFamilyCodes{kFamily438, kFamily760, kFamily850, kFamily851, kFamily855};
+
+// "438, 760, 850, 851, 855": the families for help and error texts.
+inline std::string FamilyListText()
+{
+    std::string text;
+    for (const int family : kFamilyCodes)
+        text += (text.empty() ? "" : ", ") + std::to_string(family);
+    return text;
+}
 
 // How a family identifies itself and where it keeps its parameter block.
 struct FamilyInfo {

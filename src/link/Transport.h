@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "core/Clock.h"
 #include "link/HidDevice.h"
@@ -14,6 +16,25 @@ inline constexpr int kDefaultReadTimeoutMs = 1000;
 inline constexpr int kExchangePauseMs = 25;
 // What is left of a report after the report number and the four header bytes.
 inline constexpr std::size_t kChunkSize = 59;
+// An answer owed to a timed-out request is given up as lost this long after the request was sent.
+inline constexpr int kOwedAnswerHorizonMs = 10000;
+
+// Why the last transfer failed, for the session log and the command line.
+enum class FailureKind {
+    None,
+    NoAdapter,     // no adapter is held
+    WriteFailed,   // the request could not be written
+    NoAnswer,      // the answer did not come within the read time limit
+    ReadFailed,    // reading the answer failed
+    AdapterGone,   // the adapter went away
+    Refused,       // the servo answered with acknowledge 0
+    LateAnswers,   // answers owed to earlier requests did not come, so this one could not be told apart
+};
+
+struct LinkFailure {
+    FailureKind kind = FailureKind::None;
+    std::string text;  // one line: what failed and the device's own words
+};
 
 // Question-and-answer traffic with the held adapter (LinkState::HidDevice). Every request is one
 // output report answered by exactly one input report:
@@ -50,9 +71,18 @@ public:
 
     Clock& GetClock() const { return clock_; }
 
+    // The reason of the most recent failed transfer (kind None until the first failure).
+    const LinkFailure& LastFailure() const { return lastFailure_; }
+    void ForgetLastFailure() { lastFailure_ = {}; }
+    // Answers still owed to requests whose reader gave up; they are waited for and discarded
+    // before the next request, so a late answer is never taken for a later request's answer.
+    int OwedAnswers() const { return static_cast<int>(owedSince_.size()); }
+
 private:
     // Writes a request after throwing away answers that arrived after their reader gave up.
     bool Send(const Report& request);
+    bool Fail(FailureKind kind, std::string text);
+    bool SettleOwedAnswers(HidDevice& device);
     bool Receive(Report& answer);
     bool DrainLateAnswers(HidDevice& device);
     void FillHeader(std::uint8_t bank, std::uint16_t address, std::size_t chunk);
@@ -62,6 +92,10 @@ private:
     LinkState& state_;
     Clock& clock_;
     int readTimeoutMs_ = kDefaultReadTimeoutMs;
+    std::deque<std::int64_t> owedSince_;  // when each request still owed an answer was sent
+    std::int64_t sentAt_ = 0;
+    const HidDevice* owedBy_ = nullptr;  // the device the owed answers would come from
+    LinkFailure lastFailure_;
 };
 
 }  // namespace servoprog::link

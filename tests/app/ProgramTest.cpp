@@ -17,6 +17,7 @@
 #include "app/Program.h"
 #include "app/TForm1.h"
 #include "link/sim/SimulatedAdapter.h"
+#include "commands/Session.h"
 
 namespace servoprog::app {
 namespace {
@@ -61,12 +62,12 @@ TEST_F(ProgramTest, PluggedServoFillsTheEditor)
 {
     auto program = Make(850);
     EXPECT_TRUE(Find(*program, "imgConn")->isVisible());
-    program->Host().Detection().tmr1Timer();
+    program->Session().PollTick();
 
     EXPECT_EQ(Lines(*program),
         (std::vector<std::string>{"Info:Servo Programmer V1.2 (simulated)", "Adapter plug-in!", "Servo plug-in!"}));
-    EXPECT_EQ(program->Link().ServoFamily, 850);
-    const std::vector<std::uint8_t>& block = program->Host().Simulator()->Servo()->Block();
+    EXPECT_EQ(program->Session().Link().ServoFamily, 850);
+    const std::vector<std::uint8_t>& block = program->Session().Simulator()->Servo()->Block();
     EXPECT_EQ(Find<QLabel>(*program, "cxlblServoName")->text(), QStringLiteral("Servo Name: DS850"));
     EXPECT_EQ(Find<QSlider>(*program, "rztrAngle")->value(), block[4]);
     EXPECT_EQ(Find<QLabel>(*program, "lbl2")->text(), QStringLiteral("Servo Angle: %1").arg(block[4]));
@@ -77,19 +78,19 @@ TEST_F(ProgramTest, PluggedServoFillsTheEditor)
 TEST_F(ProgramTest, Family855ShowsTheReducedPage)
 {
     auto program = Make(855);
-    program->Host().Detection().tmr1Timer();
+    program->Session().PollTick();
     EXPECT_EQ(Find<QStackedWidget>(*program, "cxpgcntrl1")->currentWidget()->objectName(), QStringLiteral("cxtbsht4"));
     EXPECT_EQ(Find<QLabel>(*program, "cxlbl5")->text(), QStringLiteral("Servo Name: DS855"));
-    const std::vector<std::uint8_t>& block = program->Host().Simulator()->Servo()->Block();
+    const std::vector<std::uint8_t>& block = program->Session().Simulator()->Servo()->Block();
     EXPECT_EQ(Find<QSlider>(*program, "rztr3")->value(), block[18]);
 }
 
 TEST_F(ProgramTest, Family438IsFoundByTheLongProbe)
 {
     auto program = Make(438);
-    program->Host().Detection().tmr1Timer();  // short probe: no answer from a 438
-    program->Host().Detection().tmr1Timer();
-    EXPECT_EQ(program->Link().ServoFamily, 438);
+    program->Session().PollTick();  // short probe: no answer from a 438
+    program->Session().PollTick();
+    EXPECT_EQ(program->Session().Link().ServoFamily, 438);
     EXPECT_EQ(Find<QLabel>(*program, "cxlblServoName")->text(), QStringLiteral("Servo Name: DS438"));
     EXPECT_FALSE(program->Form1().Button(Command::Upf)->isEnabled());
 }
@@ -101,13 +102,13 @@ TEST_F(ProgramTest, UnpluggingTheAdapterResetsTheWindowAndTheSessionLogKeepsEver
     const std::string path = std::string(dir) + "/session.log";
     {
         auto program = Make(851, path);
-        program->Host().Detection().tmr1Timer();
-        program->Host().Simulator()->UnplugAdapter();
+        program->Session().PollTick();
+        program->Session().Simulator()->UnplugAdapter();
         program->Host().ProcessEvents();
         EXPECT_TRUE(Find(*program, "imgNoConn")->isVisible());
         EXPECT_EQ(Find<QLabel>(*program, "cxlblServoName")->text(), QStringLiteral("Servo Name: "));
         EXPECT_EQ(Lines(*program).back(), "Adapter remove!");
-        EXPECT_EQ(program->Link().ServoFamily, 851);
+        EXPECT_EQ(program->Session().Link().ServoFamily, 851);
     }
     std::ifstream in(path);
     std::stringstream text;

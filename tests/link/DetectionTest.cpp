@@ -32,9 +32,8 @@ protected:
     DetectionTest()
     {
         log.AppendLog("V24.05");
-        detection.SetDecoder([this](int family, const std::uint8_t* block) {
-            const std::size_t length = family == 438 ? 22 : family == 851 ? 43 : 95;
-            decoded.push_back({family, state.ServoFamily, std::vector<std::uint8_t>(block, block + length)});
+        detection.SetDecoder([this](int family, std::span<const std::uint8_t> block) {
+            decoded.push_back({family, state.ServoFamily, std::vector<std::uint8_t>(block.begin(), block.end())});
         });
         adapter.SetListener(&detection);
     }
@@ -108,13 +107,22 @@ TEST_F(DetectionTest, AttachChecksTheConfigurationAndStartsThePoll)
     }
 }
 
-TEST_F(DetectionTest, AdapterThatCannotBeConfiguredStaysSilentAndIdle)
+// Collects what goes to the session log file alone.
+struct NoteBook : SessionNotes {
+    void Note(std::string_view line) override { lines.emplace_back(line); }
+    Lines lines;
+};
+
+TEST_F(DetectionTest, AdapterThatCannotBeConfiguredAsksForAReplugAndStaysIdle)
 {
+    NoteBook notes;
+    detection.SetNotes(notes);
     adapter.SetConfigured(false);
     adapter.InjectFault(Fault::Refused, 2);
     adapter.PlugAdapter();
     adapter.ProcessEvents();
-    EXPECT_EQ(log.Lines(), Lines{"V24.05"});
+    EXPECT_EQ(log.Lines(), (Lines{"V24.05", std::string(kSetUpFailedLine)}));
+    EXPECT_EQ(notes.lines, (Lines{"Adapter set-up failed, configuration byte 0: The servo refused the write at byte 0 (bank 144)"}));
     EXPECT_NE(state.HidDevice, nullptr);
     EXPECT_FALSE(state.AdapterReady || state.AdapterAnnounced);
     EXPECT_FALSE(tmr1.IsRunning());
@@ -409,7 +417,7 @@ TEST_F(DetectionTest, GarbageAnswersNeverBreakThePoll)
     EXPECT_LE(state.ServoName.size(), 8u);
 }
 
-TEST_F(DetectionTest, PermissionDeniedIsExplainedInOneLine)
+TEST_F(DetectionTest, AClaimThatFailsSaysWhyInOneLine)
 {
     struct Case {
         ClaimError error;
@@ -417,7 +425,7 @@ TEST_F(DetectionTest, PermissionDeniedIsExplainedInOneLine)
     };
     const Case cases[] = {
         {ClaimError::PermissionDenied, {"V24.05", std::string(kPermissionDeniedLine)}},
-        {ClaimError::OpenFailed, {"V24.05"}},
+        {ClaimError::OpenFailed, {"V24.05", std::string(kOpenFailedLine) + "simulated claim failure"}},
     };
     for (const Case& c : cases) {
         log.ClearLog();
@@ -430,6 +438,19 @@ TEST_F(DetectionTest, PermissionDeniedIsExplainedInOneLine)
         EXPECT_FALSE(tmr1.IsRunning());
         adapter.UnplugAdapter();
     }
+}
+
+TEST_F(DetectionTest, AFailedIdentificationReadIsNotedWithItsReason)
+{
+    NoteBook notes;
+    detection.SetNotes(notes);
+    adapter.PlugServo(850);
+    Attach();
+    adapter.InjectFault(Fault::ReadFails, 2);  // the probe passes, the identification read fails
+    Tick();
+    EXPECT_EQ(LogSinceAttach(), Lines{"Servo plug-in!"});
+    EXPECT_EQ(notes.lines, (Lines{"Reading the servo's identification failed: Reading the answer failed: Simulated read failure"}));
+    EXPECT_TRUE(decoded.empty());
 }
 
 TEST_F(DetectionTest, FormDestroyReleasesTheAdapter)

@@ -12,7 +12,7 @@ std::optional<int> ParseSimulateFamily(std::string_view text, std::string& error
     const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), family);
     if (result == std::errc{} && end == text.data() + text.size() && SimulatedServo::IsKnownFamily(family))
         return family;
-    error = "--simulate takes a servo family (438, 760, 850, 851, 855) or none, not \"" + std::string(text) + "\"";
+    error = "--simulate takes a servo family (" + FamilyListText() + ") or none, not \"" + std::string(text) + "\"";
     return std::nullopt;
 }
 

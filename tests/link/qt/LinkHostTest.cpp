@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptedPerson.h"
 #include "app/LinkHost.h"
 #include "app/SimulatorWindow.h"
 #include "core/Clock.h"
@@ -28,35 +29,40 @@ class LinkHostTest : public ::testing::Test {
 protected:
     void MakeHost(int family)
     {
+        commands::SessionOptions options;
+        options.clock = &clock;
         auto controller = link::MakeSimulatedController(clock, family);
         simulator = controller.get();
-        host = std::make_unique<LinkHost>(std::move(controller), state, transport, clock, log, shell);
-        host->SetDecoder([this](int decodedFamily, const std::uint8_t*) { decoded.push_back(decodedFamily); });
+        options.controller = std::move(controller);
+        options.makePollTimer = [](std::function<void()> tick) { return std::make_unique<QtPollTimer>(std::move(tick)); };
+        session = std::make_unique<commands::Session>(std::move(options));
+        session->Attach(log, person);
+        session->Detection().SetDecoder(
+            [this](int decodedFamily, std::span<const std::uint8_t>) { decoded.push_back(decodedFamily); });
+        host = std::make_unique<LinkHost>(*session, [this](const std::function<void()>& handler) {
+            ++handlers;
+            handler();
+        });
     }
 
     VirtualClock clock;
     MemoryStatusLog log;
-    ShellState shell;
-    link::LinkState state;
-    link::Transport transport{state, clock};
+    servoprog::testing::ScriptedPerson person;
     link::SimulatedAdapter* simulator = nullptr;
+    std::unique_ptr<commands::Session> session;
     std::unique_ptr<LinkHost> host;
     std::vector<int> decoded;
+    int handlers = 0;
 };
 
 TEST_F(LinkHostTest, AdapterPresentAtStartArrivesOnceTheEventLoopRuns)
 {
     MakeHost(850);
-    int handlers = 0;
-    host->SetHandlerRunner([&handlers](const std::function<void()>& handler) {
-        ++handlers;
-        handler();
-    });
     host->Start();
-    EXPECT_EQ(state.HidDevice, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return state.AdapterReady; }));
+    EXPECT_EQ(session->Link().HidDevice, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return session->Link().AdapterReady; }));
     EXPECT_EQ(log.Lines(), (Lines{"Info:" + link::SimulatedAdapter::kDefaultProduct, "Adapter plug-in!"}));
-    EXPECT_TRUE(host->tmr1().IsRunning());
+    EXPECT_TRUE(session->tmr1().IsRunning());
     EXPECT_GT(handlers, 0);
 
     // The 300 ms timer runs the poll, which finds the servo.
@@ -65,15 +71,15 @@ TEST_F(LinkHostTest, AdapterPresentAtStartArrivesOnceTheEventLoopRuns)
     EXPECT_TRUE(LogHas(log, "Servo plug-in!"));
 }
 
-TEST_F(LinkHostTest, FormDestroyReleasesTheAdapter)
+TEST_F(LinkHostTest, SessionReleasesTheAdapter)
 {
     MakeHost(0);
     host->Start();
     host->ProcessEvents();
-    ASSERT_NE(state.HidDevice, nullptr);
-    host->FormDestroy();
-    EXPECT_EQ(state.HidDevice, nullptr);
-    EXPECT_FALSE(host->tmr1().IsRunning());
+    ASSERT_NE(session->Link().HidDevice, nullptr);
+    session->FormDestroy();
+    EXPECT_EQ(session->Link().HidDevice, nullptr);
+    EXPECT_FALSE(session->tmr1().IsRunning());
     EXPECT_NE(simulator->Claim(link::kAdapterVendorId, link::kAdapterProductId).device, nullptr);
 }
 
@@ -113,16 +119,16 @@ TEST_F(LinkHostTest, SimulatorWindowPlugsAndUnplugs)
     window.findChild<QComboBox*>(QStringLiteral("family"))->setCurrentText(QStringLiteral("851"));
     click("plugServo");
     EXPECT_EQ(label->text(), QStringLiteral("Adapter: plugged in, servo: 851"));
-    host->Detection().tmr1Timer();
-    EXPECT_EQ(state.ServoFamily, 851);
+    session->Detection().tmr1Timer();
+    EXPECT_EQ(session->Link().ServoFamily, 851);
 
     click("unplugAdapter");
-    EXPECT_EQ(state.HidDevice, nullptr);
+    EXPECT_EQ(session->Link().HidDevice, nullptr);
     EXPECT_EQ(log.Lines().back(), "Adapter remove!");
 
     window.findChild<QCheckBox*>(QStringLiteral("configured"))->setChecked(false);
     click("plugAdapter");
-    EXPECT_TRUE(state.AdapterReady);
+    EXPECT_TRUE(session->Link().AdapterReady);
     EXPECT_EQ(simulator->Configuration()[0], 19) << "configured by the attach";
 
     click("unplugServo");
@@ -139,18 +145,18 @@ TEST_F(LinkHostTest, SimulatorWindowDeniesAccessAndInjectsFaults)
 
     window.findChild<QCheckBox*>(QStringLiteral("denyAccess"))->setChecked(true);
     host->ProcessEvents();
-    EXPECT_EQ(state.HidDevice, nullptr);
+    EXPECT_EQ(session->Link().HidDevice, nullptr);
     EXPECT_EQ(log.Lines(), Lines{std::string(link::kPermissionDeniedLine)});
 
     window.findChild<QCheckBox*>(QStringLiteral("denyAccess"))->setChecked(false);
     click("unplugAdapter");
     click("plugAdapter");
-    ASSERT_TRUE(state.AdapterReady);
+    ASSERT_TRUE(session->Link().AdapterReady);
     window.findChild<QComboBox*>(QStringLiteral("fault"))->setCurrentText(QStringLiteral("Read times out"));
     click("injectFault");
-    host->Detection().tmr1Timer();
-    EXPECT_TRUE(state.PollBusy);
-    EXPECT_EQ(state.ServoFamily, 0);
+    session->Detection().tmr1Timer();
+    EXPECT_TRUE(session->Link().PollBusy);
+    EXPECT_EQ(session->Link().ServoFamily, 0);
 }
 
 }  // namespace
