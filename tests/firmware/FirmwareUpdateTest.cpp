@@ -385,6 +385,46 @@ TEST(FirmwareUpdateTest, EveryEndLeavesLogBootloaderAndTimerAsItShould)
     }
 }
 
+TEST(FirmwareUpdateTest, StepsKeepTheBootloadersIdentityAndTheAgreedMask)
+{
+    TempFolder folder;
+    World world(folder);
+    world.bootloader->SetIdentity({0xA5, 0x3C});
+    FirmwareUpdate update(world.Context());
+
+    ASSERT_TRUE(update.StopPollAndCheckConnection());
+    EXPECT_FALSE(world.tmr1.IsRunning());
+    ASSERT_TRUE(update.QueryBootVersion());
+    EXPECT_EQ(Hex(update.BootIdentity(), 2), "A5 3C");
+    ASSERT_TRUE(update.AgreeUpdateMask());
+    EXPECT_EQ(update.UpdateMask(), world.bootloader->Mask());
+    EXPECT_TRUE(world.bootloader->Active());
+}
+
+TEST(FirmwareUpdateTest, VersionCharactersTheLogCannotShowAreQuestionMarks)
+{
+    struct Case {
+        const char* description;
+        std::string version;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"printable", "V1.3", "Boot Version:V1.3"},
+        {"a control byte and a byte above 7E", std::string("V\x01\xC3", 3) + "3", "Boot Version:V??3"},
+        {"a NUL", std::string("V1\0", 3) + "3", "Boot Version:V1?3"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        World world(folder);
+        world.bootloader->SetVersion(c.version);
+        FirmwareUpdate update(world.Context());
+        ASSERT_TRUE(update.StopPollAndCheckConnection()) << c.description;
+        world.log.ClearLog();
+        EXPECT_TRUE(update.QueryBootVersion()) << c.description;
+        EXPECT_EQ(world.log.Lines(), Lines{c.line}) << c.description;
+    }
+}
+
 TEST(FirmwareUpdateTest, UnreadableFileIsNamedInAnErrorBox)
 {
     TempFolder folder;
