@@ -69,8 +69,8 @@ const std::string& ImagePath()
         const std::string text = ImageText();
         TXAes xs1;
         const auto key = firmware::MakeFirmwareKey(link::BootSettings{}.firmwareKeyByte);
-        const auto sfw = firmware::EncipherFramedBytes(
-            xs1, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), key.data());
+        std::vector<std::uint8_t> sfw;
+        xs1.AESEncBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), sfw, key.data());
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(sfw.data()),
             static_cast<std::streamsize>(sfw.size()));
         std::atexit([] { std::filesystem::remove(ImagePath()); });

@@ -6,25 +6,6 @@
 namespace servoprog::firmware {
 namespace {
 
-// Text lines ended by CR, LF or CR LF; a final line end adds no empty line, empty lines between
-// are kept.
-std::vector<std::string> SplitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -210,11 +191,6 @@ ImageVerdict CheckImage(const ImageHeader& header, const std::array<std::uint8_t
     if (name.size() >= 2 || servoFamily != 0)
         return SameNameIgnoringCase(name, header.moduleName) ? ImageVerdict::Accepted : ImageVerdict::WrongModel;
     return ImageVerdict::NeedsConfirmation;
-}
-
-std::vector<std::string> ImageLines(std::string_view text)
-{
-    return SplitLines(text);
 }
 
 }  // namespace servoprog::firmware

@@ -116,7 +116,4 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 std::string WithoutSpaces(std::string_view text);
 
-// The text as lines ended by CR, LF or CR LF; a final line end adds no empty line.
-std::vector<std::string> ImageLines(std::string_view text);
-
 }  // namespace servoprog::firmware

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/TextLines.h"
+
 namespace servoprog::firmware {
 namespace {
 
@@ -130,7 +132,7 @@ bool FirmwareUpdate::ChooseImage()
     const FirmwareKey key = MakeFirmwareKey(ctx_.settings.firmwareKeyByte);
     std::vector<std::uint8_t> content;
     decipherResult_ = ctx_.decipher ? ctx_.decipher(file, content, key.data()) : 0;
-    lines_ = ImageLines(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    lines_ = SplitLines(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
     return true;
 }
 

@@ -15,25 +15,6 @@ Bytes DataBytes(const DataRecord& record)
     return {record.Data().begin(), record.Data().end()};
 }
 
-TEST(FirmwareImageTest, TextSplitsIntoLinesAtEveryKindOfLineEnd)
-{
-    struct Case {
-        const char* description;
-        std::string_view text;
-        Lines lines;
-    };
-    const Case cases[] = {
-        {"CR LF, CR and LF mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-        {"a final line end adds no line", "a\r\n", {"a"}},
-        {"empty lines between are kept", "a\n\nb", {"a", "", "b"}},
-        {"a lone line end is one empty line", "\r\n", {""}},
-        {"CR CR is two line ends", "a\r\rb", {"a", "", "b"}},
-        {"nothing at all", "", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ImageLines(c.text), c.lines) << c.description;
-}
-
 TEST(FirmwareImageTest, HeaderGivesIdentityAndModuleNameWithoutSpaces)
 {
     struct Case {

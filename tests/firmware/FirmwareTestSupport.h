@@ -116,7 +116,9 @@ inline Bytes Enciphered(std::string_view text, std::uint8_t keyByte)
 {
     TXAes xs1;
     const FirmwareKey key = MakeFirmwareKey(keyByte);
-    return EncipherFramedBytes(xs1, Bytes(text.begin(), text.end()), key.data());
+    Bytes file;
+    EXPECT_TRUE(xs1.AESEncBytes(Bytes(text.begin(), text.end()), file, key.data()));
+    return file;
 }
 
 }  // namespace servoprog::firmware::testing

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextLines.h"
 #include "crypto/Xaes.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/ImageCipher.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     text += *input;
 
     if (!raw) {
-        const std::vector<std::string> lines = firmware::ImageLines(text);
+        const std::vector<std::string> lines = SplitLines(text);
         const firmware::HeaderReading header = firmware::ReadHeader(lines.empty() ? std::string() : lines[0]);
         if (!header.hasAt)
             return Fail("the first line holds no \"@\": not an image header (see --header, or --raw)");
@@ -126,9 +127,8 @@ int main(int argc, char** argv)
 
     TXAes xs1;
     const firmware::FirmwareKey key = firmware::MakeFirmwareKey(keyByte);
-    const std::vector<std::uint8_t> sfw = firmware::EncipherFramedBytes(
-        xs1, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), key.data());
-    if (sfw.empty())
+    std::vector<std::uint8_t> sfw;
+    if (!xs1.AESEncBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), sfw, key.data()))
         return Fail("the image text is too long");
     std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(sfw.data()), static_cast<std::streamsize>(sfw.size()));
