@@ -6,6 +6,8 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "app/QtPerson.h"
+#include "commands/UpdateCommand.h"
 #include "commands/FileCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
@@ -28,7 +30,7 @@ Program::Program(ProgramOptions options)
     std::string memoryFileProblem;
     if (!sessionOptions.controller && options.simulateFamily) {
         auto simulated = link::MakeSimulatedController(
-            options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily);
+            options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily, options.settings.boot);
         if (!options.simulatedMemoryFile.empty() && !simulated->SetMemoryFile(options.simulatedMemoryFile, memoryFileProblem))
             memoryFileProblem = "Simulated servo memory not kept: " + memoryFileProblem;
         sessionOptions.controller = std::move(simulated);
@@ -58,6 +60,9 @@ Program::Program(ProgramOptions options)
 
     form1_->SetCommand(Command::Open, [this] { commands::Open(*session_); });
     form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
+    form1_->SetCommand(Command::Upf, [this] { commands::UpdateCommand(*session_); });
+    form1_->QtPersonOfWindow().SetConfirmDialog(
+        [this](const QString& text) { return AskFirmwareConfirmation(form1_.get(), *form2_, text); });
 
     auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
     linkHost_ = std::make_unique<LinkHost>(*session_, runner);
