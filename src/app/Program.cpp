@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "commands/ServoCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
 
@@ -46,6 +47,16 @@ Program::Program(ProgramOptions options)
     form3_ = std::make_unique<TForm3>(session_->Editor());
     form2_->hide();
     form3_->hide();
+
+    // The servo commands live in the session's core; the buttons only start them.
+    form1_->SetCommand(Command::Read, [this] { commands::ReadCommand(*session_); });
+    form1_->SetCommand(Command::Write, [this] { commands::WriteCommand(*session_); });
+    form1_->SetCommand(Command::Default, [this] { commands::DefaultCommand(*session_); });
+    // Shift + Read shows the tuning dialog 50 pixels right of and below the main window's corner.
+    session_->SetTuningDialog([this] {
+        form3_->move(form1_->pos() + QPoint(50, 50));
+        form3_->show();
+    });
 
     auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
     linkHost_ = std::make_unique<LinkHost>(*session_, runner);
