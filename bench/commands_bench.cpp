@@ -76,6 +76,8 @@ struct Rig {
         session->ProcessEvents();
         for (int tick = 0; tick < 2 && !session->Link().ServoPresent; ++tick)
             session->PollTick();
+        // The poll does not name a 760; a first Read does, as the person would start.
+        commands::ReadCommand(*session);
         adapter().SetRecordLimit(0);
         person.dumpPath = DumpFile(session->Link().ServoName);
     }
@@ -159,6 +161,14 @@ void Families(benchmark::internal::Benchmark* bench)
 }
 
 BENCHMARK(BM_CommandVirtualTime)->Apply(Families);
-BENCHMARK(BM_CommandRealTime)->Apply(Families)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Sleeps overshoot by the scheduler's wake-up latency, which a busy machine inflates; the median of
+// three runs is the figure to read.
+BENCHMARK(BM_CommandRealTime)
+    ->Apply(Families)
+    ->Iterations(8)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
