@@ -8,11 +8,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "crypto/BlockCipher.h"
 #include "crypto/Xaes.h"
 
 namespace {
 
 using servoprog::TXAes;
+using servoprog::crypto::AesBackend;
+using servoprog::crypto::CipherDirection;
 namespace fs = std::filesystem;
 
 const std::vector<std::uint8_t> kKey(16, 0x5C);
@@ -65,5 +68,40 @@ void BM_AESDecBuf512(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
 }
 BENCHMARK(BM_AESDecBuf512);
+
+// A 64 KiB buffer through CBC on one backend, key schedule included: what the portable backend
+// costs next to OpenSSL. Deciphering lets a backend work on several blocks at once; enciphering
+// goes one block after the other.
+void BM_Cbc64K(benchmark::State& state, AesBackend backend, CipherDirection direction)
+{
+    auto cipher = servoprog::crypto::NewBlockCipher(backend);
+    if (!cipher) {
+        state.SkipWithError("backend not built in");
+        return;
+    }
+    const std::size_t size = 64 * 1024;
+    const std::vector<std::uint8_t> iv(16, 0);
+    std::vector<std::uint8_t> in(size);
+    for (std::size_t i = 0; i < size; ++i)
+        in[i] = static_cast<std::uint8_t>(i * 31);
+    std::vector<std::uint8_t> out(size);
+    for (auto _ : state) {
+        bool ok = cipher->Schedule(kKey.data(), static_cast<int>(kKey.size()), direction);
+        ok = ok && (direction == CipherDirection::Decrypt
+                        ? servoprog::crypto::CbcDecrypt(*cipher, iv.data(), in.data(), out.data(), size)
+                        : servoprog::crypto::CbcEncrypt(*cipher, iv.data(), in.data(), out.data(), size));
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+BENCHMARK_CAPTURE(BM_Cbc64K, decipher_openssl, AesBackend::Openssl, CipherDirection::Decrypt)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cbc64K, decipher_portable, AesBackend::Portable, CipherDirection::Decrypt)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cbc64K, encipher_openssl, AesBackend::Openssl, CipherDirection::Encrypt)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cbc64K, encipher_portable, AesBackend::Portable, CipherDirection::Encrypt)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "commands/FileCommands.h"
 #include "commands/ServoCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
@@ -25,9 +26,14 @@ Program::Program(ProgramOptions options)
     sessionOptions.notes = sessionLog_.get();
     sessionOptions.settings = options.settings;
     sessionOptions.controller = std::move(options.controller);
-    if (!sessionOptions.controller && options.simulateFamily)
-        sessionOptions.controller = link::MakeSimulatedController(
+    std::string memoryFileProblem;
+    if (!sessionOptions.controller && options.simulateFamily) {
+        auto simulated = link::MakeSimulatedController(
             options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily);
+        if (!options.simulatedMemoryFile.empty() && !simulated->SetMemoryFile(options.simulatedMemoryFile, memoryFileProblem))
+            memoryFileProblem = "Simulated servo memory not kept: " + memoryFileProblem;
+        sessionOptions.controller = std::move(simulated);
+    }
     if (!sessionOptions.controller)
         sessionOptions.controller = link::MakeHidapiController();
     // Every poll tick runs through the window's handler runner, like every other handler.
@@ -40,18 +46,23 @@ Program::Program(ProgramOptions options)
     formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;
     formOptions.homePage = options.homePage;
+    formOptions.settingsPath = options.settingsPath;
     form1_ = std::make_unique<TForm1>(session_->Shell(), formOptions);
     session_->Attach(form1_->Log(), form1_->person());
+    if (!memoryFileProblem.empty())
+        session_->Log().AppendLog(memoryFileProblem);
     editorView_ = std::make_unique<EditorView>(session_->Editor(), form1_->StandardPage(), form1_->ReducedPage());
     form2_ = std::make_unique<TForm2>(form1_.get());
     form3_ = std::make_unique<TForm3>(session_->Editor());
     form2_->hide();
     form3_->hide();
 
-    // The servo commands live in the session's core; the buttons only start them.
+    // The servo and file commands live in the session's core; the buttons only start them.
     form1_->SetCommand(Command::Read, [this] { commands::ReadCommand(*session_); });
     form1_->SetCommand(Command::Write, [this] { commands::WriteCommand(*session_); });
     form1_->SetCommand(Command::Default, [this] { commands::DefaultCommand(*session_); });
+    form1_->SetCommand(Command::Open, [this] { commands::Open(*session_); });
+    form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
     // Shift + Read shows the tuning dialog 50 pixels right of and below the main window's corner.
     session_->SetTuningDialog([this] {
         form3_->move(form1_->pos() + QPoint(50, 50));

@@ -25,12 +25,15 @@ class TForm3;
 struct ProgramOptions {
     // A simulated adapter with a servo of this family (0: none) instead of the USB adapters.
     std::optional<int> simulateFamily;
+    // The simulated servo's memory is loaded from and kept in this file (empty: not kept).
+    std::string simulatedMemoryFile;
     // Replaces the adapters altogether (tests); wins over simulateFamily.
     std::unique_ptr<link::HidController> controller;
     std::string sessionLogPath;  // empty: no session log file
     QUrl homePage;
     commands::SessionSettings settings;
     Person* person = nullptr;  // null: the main window's dialogs
+    std::string settingsPath;  // where the dialogs keep the folder last used; empty: not kept
     Clock* clock = nullptr;    // null: real time
 };
 

@@ -36,6 +36,10 @@ int main(int argc, char** argv)
     parser.addOption(logFileOption);
     const QCommandLineOption simulateOption = app::SimulateOption();
     parser.addOption(simulateOption);
+    const QCommandLineOption simMemoryOption(QStringLiteral("sim-memory"),
+        QStringLiteral("Keep the simulated servo's memory in <file>, loaded at start and saved after every write."),
+        QStringLiteral("file"));
+    parser.addOption(simMemoryOption);
     parser.process(application);
 
     app::ProgramOptions options;
@@ -47,9 +51,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    options.simulatedMemoryFile = parser.value(simMemoryOption).toStdString();
     options.sessionLogPath = parser.isSet(logFileOption) ? parser.value(logFileOption).toStdString()
                                                          : SessionLogFile::DefaultPath();
     const Settings settings(Settings::DefaultPath());
+    options.settingsPath = settings.Path();
     options.homePage = QUrl(QString::fromStdString(settings.Get("homePage", kDefaultHomePage)));
     std::vector<std::string> problems;
     options.settings = commands::ReadSessionSettings(settings, problems);

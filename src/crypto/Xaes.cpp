@@ -1,32 +1,14 @@
 #include "crypto/Xaes.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <sys/types.h>
-#include <vector>
 
-#include "core/Person.h"
+#include "crypto/BlockCipher.h"
 
 namespace servoprog {
 namespace {
 
-// Files are read and written in pieces of this size (a multiple of the block size).
-constexpr std::size_t kFileChunk = 64 * 1024;
-
-// The provider's ciphers, fetched once: fetching on every call would cost more than a 512-byte
-// buffer takes to decipher. They live until the program ends.
-const EVP_CIPHER* CipherFor(int keyLen, bool chained)
-{
-    static const std::array<EVP_CIPHER*, 6> ciphers = {
-        EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr), EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr),
-        EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr), EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr),
-        EVP_CIPHER_fetch(nullptr, "AES-192-CBC", nullptr), EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr),
-    };
-    if (keyLen != 16 && keyLen != 24 && keyLen != 32)
-        return nullptr;
-    return ciphers[(chained ? 3 : 0) + static_cast<std::size_t>(keyLen / 8 - 2)];
-}
+using crypto::kAesBlock;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -46,86 +28,62 @@ bool CloseWritten(File& file)
 
 std::size_t RoundUpToBlock(std::size_t n)
 {
-    return (n + TXAes::kBlockSize - 1) / TXAes::kBlockSize * TXAes::kBlockSize;
+    return (n + kAesBlock - 1) / kAesBlock * kAesBlock;
 }
+
+constexpr std::array<std::uint8_t, kAesBlock> kZeroVector{};
 
 }  // namespace
 
-aes_ctx::aes_ctx() : evp_(EVP_CIPHER_CTX_new()) {}
+aes_ctx::aes_ctx() = default;
 
 aes_ctx::~aes_ctx() = default;
 
-void aes_ctx::FreeEvp::operator()(evp_cipher_ctx_st* evp) const
+bool TXAes::SetKeyLen(int keyLen)
 {
-    EVP_CIPHER_CTX_free(evp);
+    if (keyLen != 16 && keyLen != 24 && keyLen != 32)
+        return false;
+    keyLen_ = keyLen;
+    return true;
 }
 
-void TXAes::SetKeyLen(int keyLen)
-{
-    if (keyLen == 16 || keyLen == 24 || keyLen == 32) {
-        keyLen_ = keyLen;
-        return;
-    }
-    if (person_)
-        person_->ShowError("密钥长度只能为16，24，32");
-}
-
-int TXAes::BuildSchedule(const std::uint8_t* key, int keyLen, aes_ctx& cx, AesDirection direction,
-                         const std::uint8_t* iv)
+int TXAes::BuildSchedule(const std::uint8_t* key, int keyLen, aes_ctx& cx, AesDirection direction)
 {
     cx.direction_ = AesDirection::None;
     cx.rounds_ = 0;
-    const EVP_CIPHER* cipher = CipherFor(keyLen, iv != nullptr);
-    if (!cipher || !key || !cx.evp_)
+    if (!cx.cipher_)
+        cx.cipher_ = crypto::NewBlockCipher(crypto::ActiveBackend());
+    const auto cipherDirection =
+        direction == AesDirection::Encrypt ? crypto::CipherDirection::Encrypt : crypto::CipherDirection::Decrypt;
+    if (!cx.cipher_ || !cx.cipher_->Schedule(key, keyLen, cipherDirection))
         return 0;
-    const int encrypt = direction == AesDirection::Encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(cx.evp_.get(), cipher, nullptr, key, iv, encrypt) != 1)
-        return 0;
-    EVP_CIPHER_CTX_set_padding(cx.evp_.get(), 0);
     cx.rounds_ = keyLen / 4 + 6;
     cx.direction_ = direction;
     return 1;
 }
 
-bool TXAes::Transform(const aes_ctx& cx, const std::uint8_t* in, std::uint8_t* out, std::size_t len)
-{
-    // EVP counts in int; larger buffers go through in pieces, the chaining carried in the context.
-    constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
-    while (len > 0) {
-        const std::size_t piece = std::min(len, kMaxPiece);
-        int written = 0;
-        if (EVP_CipherUpdate(cx.evp_.get(), out, &written, in, static_cast<int>(piece)) != 1 ||
-            written != static_cast<int>(piece))
-            return false;
-        in += piece;
-        out += piece;
-        len -= piece;
-    }
-    return true;
-}
-
 int TXAes::aes_enc_key(const std::uint8_t* key, int keyLen, aes_ctx& cx)
 {
-    return BuildSchedule(key, keyLen, cx, AesDirection::Encrypt, nullptr);
+    return BuildSchedule(key, keyLen, cx, AesDirection::Encrypt);
 }
 
 int TXAes::aes_dec_key(const std::uint8_t* key, int keyLen, aes_ctx& cx)
 {
-    return BuildSchedule(key, keyLen, cx, AesDirection::Decrypt, nullptr);
+    return BuildSchedule(key, keyLen, cx, AesDirection::Decrypt);
 }
 
 int TXAes::aes_enc_blk(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx)
 {
     if (cx.direction_ != AesDirection::Encrypt || !in || !out)
         return 0;
-    return Transform(cx, in, out, kBlockSize) ? 1 : 0;
+    return cx.cipher_->Blocks(in, out, 1) ? 1 : 0;
 }
 
 int TXAes::aes_dec_blk(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx)
 {
     if (cx.direction_ != AesDirection::Decrypt || !in || !out)
         return 0;
-    return Transform(cx, in, out, kBlockSize) ? 1 : 0;
+    return cx.cipher_->Blocks(in, out, 1) ? 1 : 0;
 }
 
 bool TXAes::AESEncBlk(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* key) const
@@ -146,7 +104,7 @@ bool TXAes::AESEncBuf(const std::uint8_t* in, std::size_t len, std::uint8_t* out
     if (len == 0 || len % kBlockSize != 0 || !in || !out || !iv)
         return false;
     aes_ctx cx;
-    return BuildSchedule(key, keyLen_, cx, AesDirection::Encrypt, iv) == 1 && Transform(cx, in, out, len);
+    return aes_enc_key(key, keyLen_, cx) == 1 && crypto::CbcEncrypt(*cx.cipher_, iv, in, out, len);
 }
 
 bool TXAes::AESDecBuf(const std::uint8_t* in, std::size_t len, std::uint8_t* out, const std::uint8_t* key,
@@ -155,7 +113,7 @@ bool TXAes::AESDecBuf(const std::uint8_t* in, std::size_t len, std::uint8_t* out
     if (len == 0 || len % kBlockSize != 0 || !in || !out || !iv)
         return false;
     aes_ctx cx;
-    return BuildSchedule(key, keyLen_, cx, AesDirection::Decrypt, iv) == 1 && Transform(cx, in, out, len);
+    return aes_dec_key(key, keyLen_, cx) == 1 && crypto::CbcDecrypt(*cx.cipher_, iv, in, out, len);
 }
 
 bool TXAes::AESEncBuf(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
@@ -174,6 +132,70 @@ bool TXAes::AESDecBuf(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
     return AESDecBuf(in.data(), in.size(), out.data(), key.data(), iv.data());
 }
 
+bool TXAes::AESEncBytes(std::span<const std::uint8_t> content, std::vector<std::uint8_t>& file,
+                        const std::uint8_t* key) const
+{
+    file.clear();
+    aes_ctx cx;
+    if (!ContentFitsFile(content.size()) || aes_enc_key(key, keyLen_, cx) != 1)
+        return false;
+
+    std::array<std::uint8_t, kBlockSize> header;
+    const auto length = static_cast<std::uint32_t>(content.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        header[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::fill(header.begin() + 4, header.end(), kFileMarker);
+
+    // The body is the content padded with zeros, enciphered where it lies.
+    const std::size_t body = RoundUpToBlock(content.size());
+    file.resize(kBlockSize + body);
+    std::copy(content.begin(), content.end(), file.begin() + kBlockSize);
+    if (aes_enc_blk(header.data(), file.data(), cx) != 1 ||
+        !crypto::CbcEncrypt(*cx.cipher_, kZeroVector.data(), file.data() + kBlockSize, file.data() + kBlockSize,
+                            body)) {
+        file.clear();
+        return false;
+    }
+    return true;
+}
+
+int TXAes::AESDecBytes(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& content,
+                       const std::uint8_t* key) const
+{
+    content.clear();
+    aes_ctx cx;
+    if (aes_dec_key(key, keyLen_, cx) != 1)
+        return 0;
+    // Sizes no file of this format has; the larger ones are not even looked at.
+    if (file.size() < kBlockSize || file.size() > static_cast<std::size_t>(INT32_MAX))
+        return -2;
+
+    std::array<std::uint8_t, kBlockSize> header;
+    if (aes_dec_blk(file.data(), header.data(), cx) != 1)
+        return 0;
+    if (header[4] != kFileMarker || header[5] != kFileMarker)
+        return -1;
+    const auto length = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(header[0]) | static_cast<std::uint32_t>(header[1]) << 8 |
+        static_cast<std::uint32_t>(header[2]) << 16 | static_cast<std::uint32_t>(header[3]) << 24);
+    if (length < 0 || file.size() < static_cast<std::size_t>(length) || file.size() % kBlockSize != 0)
+        return -2;
+
+    // The size was compared with L header included, so a file that passed may still lack body
+    // blocks: those that are there are deciphered.
+    const std::size_t wanted = RoundUpToBlock(static_cast<std::size_t>(length));
+    const std::size_t present = std::min(wanted, file.size() - kBlockSize);
+    content.resize(present);
+    if (!crypto::CbcDecrypt(*cx.cipher_, kZeroVector.data(), file.data() + kBlockSize, content.data(), present)) {
+        content.clear();
+        return 0;
+    }
+    if (present < wanted)
+        return -3;
+    content.resize(static_cast<std::size_t>(length));
+    return 1;
+}
+
 std::int32_t TXAes::GetFileSize(std::FILE* file)
 {
     if (!file)
@@ -188,55 +210,32 @@ std::int32_t TXAes::GetFileSize(std::FILE* file)
 }
 
 bool TXAes::AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                       const std::uint8_t* key)
+                       const std::uint8_t* key) const
 {
     // Opened for update as well, so a source the user may not change is refused.
     File in = OpenFile(source, "r+b");
     if (!in)
         return false;
     const std::int32_t length = GetFileSize(in.get());
-    if (length < 0)
+    if (length < 0 || !ContentFitsFile(static_cast<std::uint64_t>(length)))
+        return false;
+    // A source that shrank since its size was taken would leave the body short of its header.
+    std::vector<std::uint8_t> content(static_cast<std::size_t>(length));
+    if (!content.empty() && std::fread(content.data(), 1, content.size(), in.get()) != content.size())
+        return false;
+    in.reset();
+
+    std::vector<std::uint8_t> file;
+    if (!AESEncBytes(content, file, key))
         return false;
     File out = OpenFile(destination, "wb");
-    if (!out)
+    if (!out || std::fwrite(file.data(), 1, file.size(), out.get()) != file.size())
         return false;
-
-    aes_ctx headerCx;
-    if (aes_enc_key(key, keyLen_, headerCx) != 1)
-        return false;
-    const auto stored = static_cast<std::uint32_t>(length);
-    for (int i = 0; i < 4; ++i)
-        header_[i] = static_cast<std::uint8_t>(stored >> (8 * i));
-    std::fill(header_.begin() + 4, header_.end(), kFileMarker);
-    std::array<std::uint8_t, kBlockSize> headerBlock{};
-    if (aes_enc_blk(header_.data(), headerBlock.data(), headerCx) != 1 ||
-        std::fwrite(headerBlock.data(), 1, kBlockSize, out.get()) != kBlockSize)
-        return false;
-
-    const std::array<std::uint8_t, kBlockSize> zeroVector{};
-    aes_ctx bodyCx;
-    if (BuildSchedule(key, keyLen_, bodyCx, AesDirection::Encrypt, zeroVector.data()) != 1)
-        return false;
-    auto remaining = static_cast<std::size_t>(length);
-    std::vector<std::uint8_t> buffer(std::min(kFileChunk, RoundUpToBlock(remaining)));
-    while (remaining > 0) {
-        const std::size_t want = std::min(remaining, buffer.size());
-        // A source that shrank since its size was taken would leave the body short of its header.
-        if (std::fread(buffer.data(), 1, want, in.get()) != want)
-            return false;
-        const std::size_t padded = RoundUpToBlock(want);
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(want),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(padded), 0);
-        if (!Transform(bodyCx, buffer.data(), buffer.data(), padded) ||
-            std::fwrite(buffer.data(), 1, padded, out.get()) != padded)
-            return false;
-        remaining -= want;
-    }
     return CloseWritten(out);
 }
 
 int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                      const std::uint8_t* key)
+                      const std::uint8_t* key) const
 {
     File in = OpenFile(source, "rb");
     if (!in)
@@ -245,43 +244,20 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
     if (!out)
         return 0;
 
-    aes_ctx headerCx;
-    if (aes_dec_key(key, keyLen_, headerCx) != 1)
-        return 0;
-    std::array<std::uint8_t, kBlockSize> headerBlock{};
-    if (std::fread(headerBlock.data(), 1, kBlockSize, in.get()) != kBlockSize)
+    const std::int32_t size = GetFileSize(in.get());
+    if (size < 0)
         return -2;
-    if (aes_dec_blk(headerBlock.data(), header_.data(), headerCx) != 1)
-        return 0;
-    if (header_[4] != kFileMarker || header_[5] != kFileMarker)
-        return -1;
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
+    // A file that shrank meanwhile is judged by what could still be read.
+    if (!file.empty())
+        file.resize(std::fread(file.data(), 1, file.size(), in.get()));
+    in.reset();
 
-    const std::int32_t length = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(header_[0]) | static_cast<std::uint32_t>(header_[1]) << 8 |
-        static_cast<std::uint32_t>(header_[2]) << 16 | static_cast<std::uint32_t>(header_[3]) << 24);
-    const std::int32_t total = GetFileSize(in.get());
-    if (length < 0 || total < 0 || total < length || total % static_cast<std::int32_t>(kBlockSize) != 0)
-        return -2;
-
-    const std::array<std::uint8_t, kBlockSize> zeroVector{};
-    aes_ctx bodyCx;
-    if (BuildSchedule(key, keyLen_, bodyCx, AesDirection::Decrypt, zeroVector.data()) != 1)
+    std::vector<std::uint8_t> content;
+    const int result = AESDecBytes(file, content, key);
+    if (!content.empty() && std::fwrite(content.data(), 1, content.size(), out.get()) != content.size())
         return 0;
-    auto remaining = static_cast<std::size_t>(length);
-    std::vector<std::uint8_t> buffer(std::min(kFileChunk, RoundUpToBlock(remaining)));
-    while (remaining > 0) {
-        const std::size_t want = std::min(RoundUpToBlock(remaining), buffer.size());
-        const std::size_t got = std::fread(buffer.data(), 1, want, in.get());
-        const std::size_t whole = got / kBlockSize * kBlockSize;
-        const std::size_t keep = std::min(whole, remaining);
-        if (!Transform(bodyCx, buffer.data(), buffer.data(), whole) ||
-            std::fwrite(buffer.data(), 1, keep, out.get()) != keep)
-            return 0;
-        remaining -= keep;
-        if (got < want)
-            return CloseWritten(out) ? -3 : 0;
-    }
-    return CloseWritten(out) ? 1 : 0;
+    return CloseWritten(out) ? result : 0;
 }
 
 char* TXAes::HexToStr(const std::uint8_t* in, char* out, int count)

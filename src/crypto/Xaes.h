@@ -7,18 +7,20 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-
-struct evp_cipher_ctx_st;
+#include <string_view>
+#include <vector>
 
 namespace servoprog {
 
-class Person;
+namespace crypto {
+class BlockCipher;
+}
 
 enum class AesDirection { None, Encrypt, Decrypt };
 
-// The AES state of one call: the key schedule (held by OpenSSL), the number of rounds, the block
-// size and the direction the schedule was built for. Built by TXAes::aes_enc_key or aes_dec_key
-// and dropped when the call ends; never kept in the component.
+// The AES state of one call: the key schedule (held by the build's cipher backend), the number of
+// rounds, the block size and the direction the schedule was built for. Built by TXAes::aes_enc_key
+// or aes_dec_key and dropped when the call ends; never kept in the component.
 class aes_ctx {
 public:
     aes_ctx();
@@ -32,30 +34,37 @@ public:
 
 private:
     friend class TXAes;
-    struct FreeEvp {
-        void operator()(evp_cipher_ctx_st* evp) const;
-    };
-    std::unique_ptr<evp_cipher_ctx_st, FreeEvp> evp_;
+    std::unique_ptr<crypto::BlockCipher> cipher_;
     int rounds_ = 0;
     AesDirection direction_ = AesDirection::None;
 };
 
-// AES of 128, 192 or 256 bits (by KeyLen) on single blocks, on buffers in CBC mode, on files in
-// the framed file format below, plus hex text helpers. Keys are passed to every call, never kept.
+// AES of 128, 192 or 256 bits (by KeyLen) on single blocks, on buffers in CBC mode, on whole
+// enciphered files in memory or on disk, plus hex text helpers. Keys are passed to every call,
+// never kept.
 //
 // Enciphered file: a 16-byte header block (content length L as signed 32-bit little-endian, then
 // twelve kFileMarker bytes, enciphered as one block), then the content zero-padded to a multiple
-// of 16 and enciphered in CBC mode from a zero vector.
+// of 16 and enciphered in CBC mode from a zero vector: 16 + 16 * ceil(L / 16) bytes in all.
 class TXAes {
 public:
     static constexpr std::uint8_t kFileMarker = 0x5A;
     static constexpr std::size_t kBlockSize = 16;
+    // What the person is shown when SetKeyLen refuses a length ("the key length can only be 16,
+    // 24 or 32").
+    static constexpr std::string_view kKeyLenError = "密钥长度只能为16，24，32";
+    // The largest enciphered file that is read back: its size must be a signed 32-bit number and a
+    // multiple of 16, so 2 147 483 632 bytes.
+    static constexpr std::uint64_t kMaxFileSize = INT32_MAX / kBlockSize * kBlockSize;
+    // The longest content that enciphers into such a file: 2 147 483 616 bytes.
+    static constexpr std::uint64_t kMaxContentLength = kMaxFileSize - kBlockSize;
 
-    explicit TXAes(Person* person = nullptr) : person_(person) {}
+    TXAes() = default;
 
     int KeyLen() const { return keyLen_; }
-    // Accepts 16, 24 or 32; any other value keeps the length and shows an error box.
-    void SetKeyLen(int keyLen);
+    // Accepts 16, 24 or 32 and returns true; any other value keeps the length and returns false
+    // (the caller shows kKeyLenError).
+    [[nodiscard]] bool SetKeyLen(int keyLen);
 
     // FIPS-197 primitives. The key functions return 1 when keyLen is 16, 24 or 32, else 0; the
     // block functions return 0 when the context was not built for their direction.
@@ -81,22 +90,43 @@ public:
     bool AESDecBuf(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::span<const std::uint8_t> key,
                    std::span<const std::uint8_t> iv) const;
 
+    // Whether content of this many bytes can be enciphered into a file that AESDecBytes and
+    // AESDecFile read back (at most kMaxContentLength).
+    static constexpr bool ContentFitsFile(std::uint64_t length) { return length <= kMaxContentLength; }
+
+    // The enciphered file of content, in memory. False, with file empty, when the content does not
+    // fit the format (ContentFitsFile) or there is no key.
+    bool AESEncBytes(std::span<const std::uint8_t> content, std::vector<std::uint8_t>& file,
+                     const std::uint8_t* key) const;
+    // Deciphers an enciphered file held in memory into content.
+    // 1: deciphered; content holds exactly L bytes.
+    // 0: there is no key; content empty.
+    // -1: header marker wrong (wrong key or another format); content empty.
+    // -2: shorter than its header or than the stored length, larger than a signed 32-bit size,
+    //     size not a multiple of 16, or a negative stored length; content empty.
+    // -3: the body ends part way; content holds the blocks deciphered until then.
+    int AESDecBytes(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& content,
+                    const std::uint8_t* key) const;
+
     // Size of an open file, its position kept; -1 when it cannot be told or exceeds INT32_MAX.
     static std::int32_t GetFileSize(std::FILE* file);
 
-    // Writes the enciphered form of source to destination. False when the source cannot be opened
-    // for update, its size does not fit the length field (the destination is then left alone),
-    // the destination cannot be created, or reading or writing fails part way.
+    // Writes the enciphered form of source (AESEncBytes) to destination. False when the source
+    // cannot be opened for update, does not fit the format (ContentFitsFile; checked before
+    // anything is read, and the destination is then left alone) or cannot be read whole, or the
+    // destination cannot be created or written.
     bool AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                    const std::uint8_t* key);
-    // 1: deciphered, the destination holds exactly L bytes.
-    // 0: the source cannot be opened, or the destination cannot be created or written.
-    // -1: header marker wrong (wrong key or another format); destination empty.
-    // -2: file too short for its header or stored length, size not a multiple of 16, or a
-    //     negative stored length; destination empty.
+                    const std::uint8_t* key) const;
+    // Deciphers source (AESDecBytes) into destination, which is created or truncated before any
+    // check and never removed.
+    // 1: deciphered; the destination holds exactly L bytes.
+    // 0: the source cannot be opened, the destination cannot be created or written, or there is
+    //    no key.
+    // -1, -2: as AESDecBytes (a source larger than a signed 32-bit size is -2 without being
+    //    read); the destination is empty.
     // -3: the body ends part way; the destination holds what was deciphered until then.
     int AESDecFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                   const std::uint8_t* key);
+                   const std::uint8_t* key) const;
 
     // Upper-case hex of count bytes followed by a NUL; out must hold 2 * count + 1 characters.
     static char* HexToStr(const std::uint8_t* in, char* out, int count);
@@ -105,17 +135,10 @@ public:
     static bool StrToHex(const char* in, int len, std::uint8_t* out, int count);
 
 private:
-    // Builds an ECB schedule, or a CBC one when iv is given (used by the buffer and file
-    // operations, whose chaining OpenSSL then carries from one update to the next).
-    static int BuildSchedule(const std::uint8_t* key, int keyLen, aes_ctx& cx, AesDirection direction,
-                             const std::uint8_t* iv);
-    // Runs len bytes (a multiple of 16) through a built schedule.
-    static bool Transform(const aes_ctx& cx, const std::uint8_t* in, std::uint8_t* out, std::size_t len);
+    // Builds a schedule of the build's backend for the direction.
+    static int BuildSchedule(const std::uint8_t* key, int keyLen, aes_ctx& cx, AesDirection direction);
 
-    Person* person_;
     int keyLen_ = 16;
-    // The plain header, shared by the two file operations.
-    std::array<std::uint8_t, kBlockSize> header_{};
 };
 
 }  // namespace servoprog

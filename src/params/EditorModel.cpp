@@ -305,6 +305,9 @@ void EditorModel::RunStartCaptions()
     rztrDampingChange();
     rztrSensiChange();
     rztrNeutralChange();
+    // The reduced page's captions too: a caption is never shown without its value.
+    rztr2Change();
+    rztr3Change();
 }
 
 std::string EditorModel::Tenths(int tenths) const

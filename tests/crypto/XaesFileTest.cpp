@@ -103,7 +103,7 @@ TEST_F(XaesFile, RoundTripsAnyLengthToAFrameOfWholeBlocks)
 TEST_F(XaesFile, LongerKeysRoundTripToo)
 {
     const Bytes key = FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
-    aes_.SetKeyLen(32);
+    ASSERT_TRUE(aes_.SetKeyLen(32));
     const Bytes content = Pattern(100);
     const fs::path sealed = NewFile();
     const fs::path back = NewFile();
@@ -112,24 +112,25 @@ TEST_F(XaesFile, LongerKeysRoundTripToo)
     EXPECT_EQ(Read(back), content);
 }
 
-// The layout checked with the openssl command-line tool, an implementation of its own.
+// The layout checked with the openssl command-line tool, an implementation of its own, on a body
+// of a few kilobytes with a ragged end.
 TEST_F(XaesFile, LayoutMatchesOpensslEcbHeaderAndCbcBody)
 {
-    const Bytes content = Pattern(37);
+    const Bytes content = Pattern(4133);
     const fs::path sealed = NewFile();
     ASSERT_TRUE(aes_.AESEncFile(NewFile(content), sealed, kKey.data()));
     const Bytes file = Read(sealed);
-    ASSERT_EQ(file.size(), 16u + 48u);
+    ASSERT_EQ(file.size(), 16u + 4144u);
 
     const fs::path header = NewFile(Bytes(file.begin(), file.begin() + 16));
     const fs::path plainHeader = NewFile();
     const std::string decipherHeader = "openssl enc -d -aes-128-ecb -nopad -K " + kKeyHex + " -in " + header.string() +
                                        " -out " + plainHeader.string();
     ASSERT_EQ(std::system(decipherHeader.c_str()), 0);
-    EXPECT_EQ(Read(plainHeader), FromHex("25000000" "5a5a5a5a5a5a5a5a5a5a5a5a"));
+    EXPECT_EQ(Read(plainHeader), FromHex("25100000" "5a5a5a5a5a5a5a5a5a5a5a5a"));
 
     Bytes padded = content;
-    padded.resize(48, 0);
+    padded.resize(4144, 0);
     const fs::path body = NewFile();
     const std::string encipherBody = "openssl enc -aes-128-cbc -nopad -K " + kKeyHex +
                                      " -iv 00000000000000000000000000000000 -in " + NewFile(padded).string() +
@@ -208,14 +209,28 @@ TEST_F(XaesFile, FilesThatCannotBeOpened)
     }
 }
 
-TEST_F(XaesFile, SizesBeyondTheLengthFieldAreRefused)
+TEST_F(XaesFile, SizesBeyondTheFormatAreRefused)
 {
-    // Sparse files just past INT32_MAX take no real space.
+    // Sparse files of about 2 GiB take no real space; they are refused before being read.
+    struct Case {
+        const char* name;
+        std::uintmax_t size;
+    };
+    const Case sources[] = {
+        {"one byte more than a readable file can hold", 2'147'483'617},
+        {"beyond the length field", std::uintmax_t{1} << 31},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        const fs::path big = NewFile();
+        fs::resize_file(big, c.size);
+        const fs::path untouched = NewFile(Bytes(3, 0xEE));
+        EXPECT_FALSE(aes_.AESEncFile(big, untouched, kKey.data()));
+        EXPECT_EQ(Read(untouched), Bytes(3, 0xEE));
+        fs::remove(big);
+    }
     const fs::path big = NewFile();
     fs::resize_file(big, std::uintmax_t{1} << 31);
-    const fs::path untouched = NewFile(Bytes(3, 0xEE));
-    EXPECT_FALSE(aes_.AESEncFile(big, untouched, kKey.data()));
-    EXPECT_EQ(Read(untouched), Bytes(3, 0xEE));
 
     const fs::path bigSealed = Framed("10000000" "5a5a5a5a5a5a5a5a5a5a5a5a", Bytes(16));
     fs::resize_file(bigSealed, std::uintmax_t{1} << 31);

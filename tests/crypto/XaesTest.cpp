@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ScriptedPerson.h"
 #include "crypto/Xaes.h"
 #include "HexBytes.h"
 
@@ -39,7 +38,7 @@ TEST(TXAes, SingleBlocksFollowFips197)
         const Bytes key = FromHex(v.key);
         const Bytes cipher = FromHex(v.cipher);
         TXAes aes;
-        aes.SetKeyLen(static_cast<int>(key.size()));
+        ASSERT_TRUE(aes.SetKeyLen(static_cast<int>(key.size())));
 
         Bytes out(16);
         ASSERT_TRUE(aes.AESEncBlk(kFipsPlain.data(), out.data(), key.data()));
@@ -111,7 +110,7 @@ TEST(TXAes, BuffersFollowSp800_38aCbc)
         const Bytes cipher = FromHex(v.cipher);
         const Bytes iv = kSp800Vector;
         TXAes aes;
-        aes.SetKeyLen(static_cast<int>(key.size()));
+        ASSERT_TRUE(aes.SetKeyLen(static_cast<int>(key.size())));
 
         Bytes out(kSp800Plain.size());
         ASSERT_TRUE(aes.AESEncBuf(kSp800Plain.data(), kSp800Plain.size(), out.data(), key.data(), iv.data()));
@@ -171,27 +170,30 @@ TEST(TXAes, SpanBuffersRefuseShortOutputKeyOrVector)
     EXPECT_FALSE(aes.AESDecBuf(in, small, key, iv));
     EXPECT_FALSE(aes.AESEncBuf(in, out, std::span(key).first(15), iv));
     EXPECT_FALSE(aes.AESDecBuf(in, out, key, std::span(iv).first(8)));
-    aes.SetKeyLen(32);
+    ASSERT_TRUE(aes.SetKeyLen(32));
     EXPECT_FALSE(aes.AESDecBuf(in, out, key, iv));  // 16 key bytes no longer enough
 }
 
 TEST(TXAes, SetKeyLenAcceptsOnlyAesLengths)
 {
-    servoprog::testing::ScriptedPerson person;
-    TXAes aes(&person);
-    EXPECT_EQ(aes.KeyLen(), 16);
-    aes.SetKeyLen(24);
-    EXPECT_EQ(aes.KeyLen(), 24);
-    EXPECT_TRUE(person.errors.empty());
-    aes.SetKeyLen(20);
-    EXPECT_EQ(aes.KeyLen(), 24);
-    EXPECT_EQ(person.errors, std::vector<std::string>{"密钥长度只能为16，24，32"});
-    aes.SetKeyLen(32);
-    EXPECT_EQ(aes.KeyLen(), 32);
-
-    TXAes alone;  // without a person the refusal is silent
-    alone.SetKeyLen(0);
-    EXPECT_EQ(alone.KeyLen(), 16);
+    EXPECT_EQ(TXAes().KeyLen(), 16);
+    struct Case {
+        const char* name;
+        int keyLen;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"AES-128", 16, true}, {"AES-192", 24, true}, {"AES-256", 32, true},  {"zero", 0, false},
+        {"one short", 15, false}, {"between", 20, false}, {"one over", 33, false}, {"negative", -16, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXAes aes;
+        ASSERT_TRUE(aes.SetKeyLen(24));
+        EXPECT_EQ(aes.SetKeyLen(c.keyLen), c.accepted);
+        EXPECT_EQ(aes.KeyLen(), c.accepted ? c.keyLen : 24);
+    }
+    EXPECT_EQ(TXAes::kKeyLenError, "密钥长度只能为16，24，32");
 }
 
 TEST(TXAes, HexToStrWritesUpperCaseDigitsAndNul)

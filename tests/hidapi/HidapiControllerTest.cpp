@@ -92,7 +92,7 @@ public:
 };
 
 const Seen kAdapter{"/dev/hidraw0", 0x0471, 0x13AA, "USB Servo Link"};
-const MockHidrawSpec kKeyboard{"hidraw1", 0x046D, 0xC31C, "USB Keyboard", kUnnumberedDescriptor};
+const MockHidrawNode kKeyboard{"hidraw1", 0x046D, 0xC31C, "USB Keyboard", kUnnumberedDescriptor};
 
 class HidapiControllerTest : public ::testing::Test {
 protected:

@@ -210,30 +210,30 @@ void HidrawTestbed::HangUp(MockHidraw& node)
     node.terminal = -1;
 }
 
-MockHidraw& HidrawTestbed::Add(const MockHidrawSpec& spec)
+MockHidraw& HidrawTestbed::Add(const MockHidrawNode& wanted)
 {
     auto node = std::make_unique<MockHidraw>();
-    node->name = spec.name;
-    node->descriptor = spec.descriptor;
+    node->name = wanted.name;
+    node->descriptor = wanted.descriptor;
     const int bus = nextBus_++;
     const std::string usbName = "1-" + std::to_string(bus);
-    const std::string vid = Hex4(spec.vendorId);
-    const std::string pid = Hex4(spec.productId);
+    const std::string vid = Hex4(wanted.vendorId);
+    const std::string pid = Hex4(wanted.productId);
     const std::string hidId = "0003:0000" + Upper(vid) + ":0000" + Upper(pid);
     const std::string hidName = Upper(vid) + ":" + Upper(pid);
     const std::string minor = "243:" + std::to_string(bus - 1);
 
     const std::string usb = Take(umockdev_testbed_add_device(testbed_, "usb", usbName.c_str(), nullptr,
-        "idVendor", vid.c_str(), "idProduct", pid.c_str(), "product", spec.product.c_str(), nullptr,
+        "idVendor", vid.c_str(), "idProduct", pid.c_str(), "product", wanted.product.c_str(), nullptr,
         "DEVTYPE", "usb_device", nullptr));
     const std::string interface = Take(umockdev_testbed_add_device(testbed_, "usb", (usbName + ":1.0").c_str(),
         usb.c_str(), "bInterfaceNumber", "00", nullptr, "DEVTYPE", "usb_interface", nullptr));
     const std::string hid = Take(umockdev_testbed_add_device(testbed_, "hid",
         ("0003:" + hidName + "." + Hex4(static_cast<unsigned>(bus))).c_str(), interface.c_str(), nullptr,
-        "HID_ID", hidId.c_str(), "HID_NAME", spec.product.c_str(), "HID_UNIQ", "", nullptr));
+        "HID_ID", hidId.c_str(), "HID_NAME", wanted.product.c_str(), "HID_UNIQ", "", nullptr));
     umockdev_testbed_set_attribute_binary(testbed_, hid.c_str(), "report_descriptor",
-        const_cast<guint8*>(spec.descriptor.data()), static_cast<gint>(spec.descriptor.size()));
-    node->syspath = Take(umockdev_testbed_add_device(testbed_, "hidraw", spec.name.c_str(), hid.c_str(),
+        const_cast<guint8*>(wanted.descriptor.data()), static_cast<gint>(wanted.descriptor.size()));
+    node->syspath = Take(umockdev_testbed_add_device(testbed_, "hidraw", wanted.name.c_str(), hid.c_str(),
         "dev", minor.c_str(), nullptr, "DEVNAME", node->DevNode().c_str(), nullptr));
 
     node->chain = {usb, interface, hid, node->syspath};

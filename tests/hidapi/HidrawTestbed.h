@@ -41,7 +41,7 @@ struct MockHidraw {
     std::vector<Bytes> Written();
 };
 
-struct MockHidrawSpec {
+struct MockHidrawNode {
     std::string name = "hidraw0";
     std::uint16_t vendorId = 0x0471;
     std::uint16_t productId = 0x13AA;
@@ -62,7 +62,7 @@ public:
     static bool InMockEnvironment();
 
     // Creates the device; umockdev announces each new sysfs device with an "add" event.
-    MockHidraw& Add(const MockHidrawSpec& spec);
+    MockHidraw& Add(const MockHidrawNode& wanted);
     // Sends the "remove" event and takes the device out of sysfs and /dev.
     void Unplug(MockHidraw& node);
 

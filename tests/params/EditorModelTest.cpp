@@ -31,8 +31,8 @@ TEST(EditorModel, StartsWithTheDesignedValuesAndCaptions)
     EXPECT_EQ(e.model.Text(C::lbl4), "Damping Factor: 50");
     EXPECT_EQ(e.model.Text(C::lbl3), "PWM Power: 39.2 %");
     EXPECT_EQ(e.model.Text(C::lbl5), "Sensitivity: High");
-    EXPECT_EQ(e.model.Text(C::lbl13), "PWM Power:");
-    EXPECT_EQ(e.model.Text(C::lbl12), "ProPTL:");
+    EXPECT_EQ(e.model.Text(C::lbl13), "PWM Power: 39.2 %");
+    EXPECT_EQ(e.model.Text(C::lbl12), "ProPTL: 6.0 s");
     EXPECT_EQ(e.model.Text(C::vglblLabel1), "MinPower:");
     EXPECT_EQ(e.model.Text(C::vglblLabel2), "SysAmp:");
 
@@ -79,7 +79,7 @@ TEST(EditorModel, DecimalSeparatorComesFromTheSetting)
     e.model.RunStartCaptions();
     e.model.SetDecimalSeparator(",");
     EXPECT_EQ(e.model.Text(C::lbl3), "PWM Power: 39,2 %");
-    EXPECT_EQ(e.model.Text(C::lbl13), "PWM Power:");  // designed text stays until its bar moves
+    EXPECT_EQ(e.model.Text(C::lbl13), "PWM Power: 39,2 %");
     e.model.SetPosition(C::rztr2, 61);
     EXPECT_EQ(e.model.Text(C::lbl12), "ProPTL: 6,1 s");
 }

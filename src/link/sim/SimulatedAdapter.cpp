@@ -1,6 +1,14 @@
 #include "link/sim/SimulatedAdapter.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define SERVOPROG_SIM_EVENTFD 1
+#include <sys/eventfd.h>
+#include <unistd.h>
+#endif
 
 namespace servoprog::link {
 namespace {
@@ -45,13 +53,43 @@ private:
 
 SimulatedAdapter::SimulatedAdapter(Clock& clock, bool adapterPlugged) : clock_(clock)
 {
+#ifdef SERVOPROG_SIM_EVENTFD
+    eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#endif
     units_.emplace_back();
     SetConfigured(true);
     if (adapterPlugged)
         PlugAdapter();
 }
 
-SimulatedAdapter::~SimulatedAdapter() = default;
+SimulatedAdapter::~SimulatedAdapter()
+{
+#ifdef SERVOPROG_SIM_EVENTFD
+    if (eventFd_ >= 0)
+        close(eventFd_);
+#endif
+}
+
+void SimulatedAdapter::Queue(Event event)
+{
+    events_.push_back(std::move(event));
+#ifdef SERVOPROG_SIM_EVENTFD
+    if (eventFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(eventFd_, &one, sizeof one);
+    }
+#endif
+}
+
+void SimulatedAdapter::ClearEventFd()
+{
+#ifdef SERVOPROG_SIM_EVENTFD
+    if (eventFd_ >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(eventFd_, &count, sizeof count);
+    }
+#endif
+}
 
 SimulatedAdapter::Unit& SimulatedAdapter::At(int unit)
 {
@@ -67,11 +105,12 @@ void SimulatedAdapter::SetListener(HidListener* listener)
 {
     listener_ = listener;
     events_.clear();
+    ClearEventFd();
     for (const Unit& unit : units_)
         if (unit.plugged)
-            events_.push_back({unit.device->Info(), 0});
+            Queue({unit.device->Info(), 0});
     for (const HidDeviceInfo& info : otherDevices_)
-        events_.push_back({info, 0});
+        Queue({info, 0});
 }
 
 void SimulatedAdapter::ProcessEvents()
@@ -79,6 +118,7 @@ void SimulatedAdapter::ProcessEvents()
     // Events raised by the listener while it handles these wait for the next call.
     std::deque<Event> events;
     events.swap(events_);
+    ClearEventFd();
     for (const Event& event : events) {
         if (listener_ == nullptr)
             return;
@@ -157,7 +197,7 @@ void SimulatedAdapter::PlugAdapter(int unit)
     devices_.push_back(std::make_unique<Device>(*this, unit, ++deviceSerial_, info));
     adapter.device = devices_.back().get();
     adapter.plugged = true;
-    events_.push_back({info, 0});
+    Queue({info, 0});
 }
 
 void SimulatedAdapter::UnplugAdapter(int unit)
@@ -172,7 +212,7 @@ void SimulatedAdapter::UnplugAdapter(int unit)
     device->answers_.clear();
     device->lastError_ = "The device has been removed";
     if (device->claimed_)
-        events_.push_back({std::nullopt, device->serial_});
+        Queue({std::nullopt, device->serial_});
     else
         Forget(device);
 }
@@ -207,24 +247,120 @@ void SimulatedAdapter::PlugOtherDevice(std::uint16_t vendorId, std::uint16_t pro
     info.product = "Simulated HID device";
     info.simulated = true;
     otherDevices_.push_back(info);
-    events_.push_back({info, 0});
+    Queue({info, 0});
 }
 
 SimulatedServo& SimulatedAdapter::PlugServo(int family, int unit)
 {
     Unit& adapter = At(unit);
     adapter.servo = std::make_unique<SimulatedServo>(family);
+    AttachServo(unit);
     return *adapter.servo;
 }
 
 void SimulatedAdapter::UnplugServo(int unit)
 {
     At(unit).servo.reset();
+    if (unit == 0) {
+        memoryFileFits_ = false;
+        if (memoryListener_)
+            memoryListener_();
+    }
+}
+
+void SimulatedAdapter::AttachServo(int unit)
+{
+    At(unit).servo->SetMemoryListener([this, unit] { ServoMemoryChanged(unit); });
+    if (unit != 0)
+        return;
+    LoadMemoryFile();
+    if (memoryListener_)
+        memoryListener_();
+}
+
+void SimulatedAdapter::ServoMemoryChanged(int unit)
+{
+    if (unit != 0)
+        return;
+    const SimulatedServo* servo = At(0).servo.get();
+    if (servo != nullptr && memoryFileFits_) {
+        std::string error;
+        if (servo->SaveMemoryFile(memoryFile_, error))
+            memoryFileError_.clear();
+        else
+            memoryFileError_ = error;
+    }
+    if (memoryListener_)
+        memoryListener_();
+}
+
+bool SimulatedAdapter::SetMemoryFile(std::string path, std::string& error)
+{
+    memoryFile_ = std::move(path);
+    memoryFileError_.clear();
+    memoryFileFits_ = false;
+    if (At(0).servo) {
+        const bool loaded = LoadMemoryFile();
+        if (memoryListener_)
+            memoryListener_();
+        if (!loaded) {
+            error = memoryFileError_;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Loads the memory file into the servo of adapter 0, if there is one. A missing file is created at
+// the first change; one that cannot be read, or holds another family's image, is not touched.
+bool SimulatedAdapter::LoadMemoryFile()
+{
+    memoryFileFits_ = false;
+    SimulatedServo* servo = At(0).servo.get();
+    if (memoryFile_.empty() || servo == nullptr)
+        return true;
+    std::error_code missing;
+    if (!std::filesystem::exists(memoryFile_, missing) && !missing) {
+        memoryFileError_.clear();
+        memoryFileFits_ = true;
+        return true;
+    }
+    std::string error;
+    if (!servo->LoadMemoryFile(memoryFile_, error)) {
+        memoryFileError_ = error;
+        return false;
+    }
+    memoryFileError_.clear();
+    memoryFileFits_ = true;
+    return true;
 }
 
 SimulatedServo* SimulatedAdapter::Servo(int unit)
 {
     return At(unit).servo.get();
+}
+
+void SimulatedAdapter::SetLatencyMs(int ms)
+{
+    latencyMs_ = std::max(ms, 0);
+    jitterMaxMs_ = latencyMs_;
+}
+
+void SimulatedAdapter::SetLatencyJitter(int minMs, int maxMs, std::uint32_t seed)
+{
+    latencyMs_ = std::max(minMs, 0);
+    jitterMaxMs_ = std::max(maxMs, latencyMs_);
+    jitterState_ = seed;
+}
+
+// A linear congruential generator of its own, so that a seed gives the same delays everywhere.
+int SimulatedAdapter::NextLatencyMs()
+{
+    if (jitterMaxMs_ <= latencyMs_)
+        return latencyMs_;
+    jitterState_ = jitterState_ * 1664525u + 1013904223u;
+    const auto span = static_cast<std::uint32_t>(jitterMaxMs_ - latencyMs_) + 1;
+    return latencyMs_ + static_cast<int>((jitterState_ >> 8) % span);
 }
 
 void SimulatedAdapter::InjectFault(Fault fault, int exchangesFromNow)
@@ -309,8 +445,9 @@ HidStatus SimulatedAdapter::Write(Device& device, const Report& request)
     answer[0] = kReportNumber;
     if (recordLimit_ > 0)
         record_.back().answer = answer;
+    // The queue keeps request order: an answer is read only after every earlier one.
     device.answers_.push_back(
-        {answer, clock_.NowMs() + latencyMs_, fault == Fault::ReadTimesOut, fault == Fault::ReadFails});
+        {answer, clock_.NowMs() + NextLatencyMs(), fault == Fault::ReadTimesOut, fault == Fault::ReadFails});
     return HidStatus::Ok;
 }
 

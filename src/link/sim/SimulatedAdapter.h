@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,8 +23,9 @@ namespace servoprog::link {
 // address high byte as configuration byte 0, 19 meaning configured) and passes every other
 // request to the servo plugged into it, if any; with no servo, or a bank nobody knows, the answer
 // carries acknowledge 0. Plugging and unplugging take effect at once for the traffic; arrival and
-// unplug notifications reach the listener at the next ProcessEvents. Faults are switches: one
-// injected at exchange N (counting written requests) happens there once.
+// unplug notifications reach the listener at the next ProcessEvents, and EventFd() is readable
+// while any are queued (Linux; elsewhere -1, and the front end asks on a timer). Faults are
+// switches: one injected at exchange N (counting written requests) happens there once.
 class SimulatedAdapter : public HidController {
 public:
     enum class Fault {
@@ -54,6 +56,7 @@ public:
 
     void SetListener(HidListener* listener) override;
     void ProcessEvents() override;
+    int EventFd() const override { return eventFd_; }
     ClaimResult Claim(std::uint16_t vendorId, std::uint16_t productId) override;
     void Release(HidDevice* device) override;
 
@@ -82,7 +85,22 @@ public:
     // Requests are taken but never answered, as by an adapter that hangs.
     void SetSilent(bool silent) { silent_ = silent; }
     // Time between a request and its answer, spent on the clock by the reader.
-    void SetLatencyMs(int ms) { latencyMs_ = ms < 0 ? 0 : ms; }
+    void SetLatencyMs(int ms);
+    // Each answer gets its own delay, drawn from minMs..maxMs by a generator seeded with seed.
+    // Answers come in request order; one not yet due when a read gives up stays queued for a later read.
+    void SetLatencyJitter(int minMs, int maxMs, std::uint32_t seed);
+
+    // Runs after the memory of the servo in adapter 0 has changed: a stored write, a factory
+    // restore, a memory file loaded, a servo plugged in or pulled out.
+    void SetMemoryListener(std::function<void()> listener) { memoryListener_ = std::move(listener); }
+    // The memory of the servo in adapter 0 lives in the file at path: it is loaded now and at every
+    // servo plug-in if the file exists, and saved after every change through a bank. A file that
+    // does not fit the servo is left alone (neither loaded nor overwritten): false and the reason,
+    // also kept in MemoryFileError. An empty path ends this.
+    bool SetMemoryFile(std::string path, std::string& error);
+    const std::string& MemoryFile() const { return memoryFile_; }
+    // Why the memory file was last not loaded or not saved; empty when all went well.
+    const std::string& MemoryFileError() const { return memoryFileError_; }
 
     // The most recent exchanges, oldest first (at most RecordLimit of them).
     const std::deque<Exchange>& Exchanges() const { return record_; }
@@ -106,6 +124,12 @@ private:
         int unplugged = 0;  // serial of the device pulled out
     };
 
+    void Queue(Event event);
+    void ClearEventFd();
+    int NextLatencyMs();
+    void ServoMemoryChanged(int unit);
+    void AttachServo(int unit);
+    bool LoadMemoryFile();
     HidStatus Write(Device& device, const Report& request);
     HidStatus Read(Device& device, Report& answer, int timeoutMs);
     Report Answer(Unit& unit, const Report& request);
@@ -126,6 +150,13 @@ private:
     ClaimError claimError_ = ClaimError::None;
     bool silent_ = false;
     int latencyMs_ = 0;
+    int jitterMaxMs_ = 0;  // above latencyMs_: answers get delays between the two
+    std::uint32_t jitterState_ = 0;
+    int eventFd_ = -1;
+    std::function<void()> memoryListener_;
+    std::string memoryFile_;
+    std::string memoryFileError_;
+    bool memoryFileFits_ = false;  // the file is the current servo's: changes are saved to it
     int exchangeCount_ = 0;
     int deviceSerial_ = 0;
     std::deque<Exchange> record_;

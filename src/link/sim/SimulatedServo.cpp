@@ -11,28 +11,22 @@ namespace servoprog::link {
 namespace {
 
 constexpr std::uint8_t kProbeBank = 0x8A;
-constexpr std::uint8_t kReadBank = 0xCD;
-constexpr std::uint8_t kWriteBank = 0xCB;
-constexpr std::uint8_t kRestoreBank = 0x5A;
+constexpr std::uint8_t kReadBank = kParamReadBank;
+constexpr std::uint8_t kWriteBank = kParamWriteBank;
+constexpr std::uint8_t kRestoreBank = kFactoryBank;
 constexpr std::uint8_t kShortProbeCount = 4;
 constexpr std::uint8_t kLongProbeCount = 254;
-constexpr std::uint16_t kBlock438Address = 0x55A7;
-constexpr std::uint16_t kWriteFrame438Address = 0x55A9;
-constexpr std::uint16_t kIdentity438Address = 0x55AA;
-constexpr std::size_t kWriteFrame438Size = 23;
+constexpr std::uint16_t kBlock438Address = FindFamily(kFamily438)->readAddress;
+constexpr std::uint16_t kWriteFrame438Address = FindFamily(kFamily438)->writeAddress;
+constexpr std::uint16_t kIdentity438Address = kIdentityAddress438;
+constexpr std::size_t kWriteFrame438Size = FindFamily(kFamily438)->writeLength;
 constexpr std::uint8_t kWriteFrame438Start = 0xA9;
-constexpr std::uint8_t kRestored = 0xAA;
+constexpr std::uint8_t kRestored = kFactoryDone;
 
 std::uint8_t FamilyByte(int family)
 {
-    switch (family) {
-    case 850: return 3;
-    case 851: return 51;
-    case 855: return 4;
-    case 760: return 2;
-    case 438: return 165;
-    default: return 0;
-    }
+    const FamilyInfo* info = FindFamily(family);
+    return info != nullptr ? info->codeByte : 0;
 }
 
 void PutName(std::vector<std::uint8_t>& block, std::size_t offset, const char* name)
@@ -256,20 +250,31 @@ Report SimulatedServo::WriteMemory(const Report& request)
         if (sum != data[22])
             return Answer(request, false);
         std::copy(data + 1, data + 22, block_.begin());
+        MemoryChanged();
         return Answer(request, true);
     }
     if (address + count > block_.size())
         return Answer(request, false);
     std::copy_n(data, count, block_.begin() + address);
+    MemoryChanged();
     return Answer(request, true);
 }
 
 Report SimulatedServo::Restore(const Report& request)
 {
+    if (restoreRefused_)
+        return Answer(request, false);
     RestoreFactory();
+    MemoryChanged();
     Report answer = Answer(request, true);
     answer[5] = kRestored;
     return answer;
+}
+
+void SimulatedServo::MemoryChanged() const
+{
+    if (memoryListener_)
+        memoryListener_();
 }
 
 std::vector<std::uint8_t> SimulatedServo::MemoryImage() const

@@ -105,7 +105,7 @@ TEST_F(EditorViewTest, DecodedValuesAppearWithoutBeingRoundedInTheModel)
     block855[54] = 7;
     params::ShowParams855(model, shell, block855.data());
     EXPECT_EQ(Find<QLabel>(reduced, "lbl12")->text(), QStringLiteral("ProPTL: 0.7 s"));
-    EXPECT_EQ(Find<QLabel>(reduced, "lbl13")->text(), QStringLiteral("PWM Power:"));
+    EXPECT_EQ(Find<QLabel>(reduced, "lbl13")->text(), QStringLiteral("PWM Power: %1 %").arg(QLocale().toString(39.2, 'f', 1)));
 }
 
 TEST_F(EditorViewTest, PersonsEditsReachTheModel)
