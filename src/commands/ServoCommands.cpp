@@ -268,11 +268,16 @@ CommandResult ReadCommand(Session& session)
 
 CommandResult WriteCommand(Session& session)
 {
+    return WriteCommand(session, session.person().ShiftHeld() ? WriteMode::RawDump : WriteMode::Merge);
+}
+
+CommandResult WriteCommand(Session& session, WriteMode mode)
+{
     const link::LinkState& link = session.Link();
     const FamilyInfo* info = FindFamily(link.ServoFamily);
     if (!link.AdapterReady || info == nullptr || link.PollBusy)
         return Logged(session, kError05, CommandResult::NotConnected);
-    return session.person().ShiftHeld() ? WriteRawDump(session, *info) : WriteMerged(session, *info);
+    return mode == WriteMode::RawDump ? WriteRawDump(session, *info) : WriteMerged(session, *info);
 }
 
 CommandResult DefaultCommand(Session& session)
@@ -289,12 +294,17 @@ CommandResult DefaultCommand(Session& session)
 
 RawDumpLoad LoadRawDump(Session& session, params::ParamBlock& block)
 {
-    Person& person = session.person();
-    const std::optional<FileChoice> choice = person.ChooseOpenFile(kOpenFilter, kRawDumpFilterEntry);
+    const std::optional<FileChoice> choice = session.person().ChooseOpenFile(kOpenFilter, kRawDumpFilterEntry);
     if (!choice)
         return RawDumpLoad::Refused;
+    return LoadRawDumpFile(session, choice->path, block);
+}
+
+RawDumpLoad LoadRawDumpFile(Session& session, const std::string& path, params::ParamBlock& block)
+{
+    Person& person = session.person();
     // One byte more than a dump may have tells a file that is too long.
-    const files::FileBytes file = files::ReadFileBytes(choice->path, files::kRawDumpMaxFileSize + 1);
+    const files::FileBytes file = files::ReadFileBytes(path, files::kRawDumpMaxFileSize + 1);
     if (!file.status.Ok()) {
         person.ShowError(file.status.message);
         return RawDumpLoad::Aborted;
@@ -303,10 +313,10 @@ RawDumpLoad LoadRawDump(Session& session, params::ParamBlock& block)
     switch (dump.status) {
     case files::RawDumpStatus::Loaded:
         files::StoreRawDump(dump, block);
-        session.Notes().Note("Raw dump " + choice->path + ": " + std::to_string(dump.count) + " bytes loaded");
+        session.Notes().Note("Raw dump " + path + ": " + std::to_string(dump.count) + " bytes loaded");
         return RawDumpLoad::Loaded;
     case files::RawDumpStatus::FileTooLong:
-        session.Notes().Note("Raw dump " + choice->path + " is longer than "
+        session.Notes().Note("Raw dump " + path + " is longer than "
             + std::to_string(files::kRawDumpMaxFileSize) + " bytes");
         return RawDumpLoad::Refused;
     case files::RawDumpStatus::NotADump:

@@ -50,6 +50,13 @@ CommandResult ReadCommand(Session& session);
 // a raw dump chosen by the person is written to the servo as it is, without the editor.
 CommandResult WriteCommand(Session& session);
 
+enum class WriteMode {
+    Merge,    // read, merge the editor, write
+    RawDump,  // "High Level Write Mode!": a raw dump from the open dialog, as it is
+};
+// The Write of the given mode whatever the Shift state, for a front end that names the mode.
+CommandResult WriteCommand(Session& session, WriteMode mode);
+
 // Default: asks the servo to restore its factory settings. Without an adapter, or while a poll
 // cycle is unfinished, it does nothing and logs nothing.
 CommandResult DefaultCommand(Session& session);
@@ -65,5 +72,7 @@ enum class RawDumpLoad {
 // with the session's raw dump key and checks all of it against ServoName. Only a dump that passes
 // every check is copied over the first bytes of the block; otherwise the block is left as it was.
 RawDumpLoad LoadRawDump(Session& session, params::ParamBlock& block);
+// The same for a file already chosen.
+RawDumpLoad LoadRawDumpFile(Session& session, const std::string& path, params::ParamBlock& block);
 
 }  // namespace servoprog::commands

@@ -288,6 +288,12 @@ TEST(ServoCommands, EveryMessageAndItsTraffic)
             WriteCommand, true, {kHighLevel, "Error 507:Can't write parameter!"}, CommandResult::WriteFailed, 2},
         {"Shift + Write of a dump", 850, dump850, WriteCommand, true, {kHighLevel, "Success write parameter!"},
             CommandResult::Done, 2},
+        {"Write naming the raw-dump mode, without Shift", 850, dump850,
+            [](Session& session) { return WriteCommand(session, WriteMode::RawDump); }, false,
+            {kHighLevel, "Success write parameter!"}, CommandResult::Done, 2},
+        {"Write naming the merge, with Shift", 850, {},
+            [](Session& session) { return WriteCommand(session, WriteMode::Merge); }, true,
+            {"Success write parameter!"}, CommandResult::Done, 4},
         {"Default answered 0xAA", 850, {}, DefaultCommand, false, {"Success to default!"}, CommandResult::Done, 1},
         {"Default answered otherwise", 850,
             [](Rig& rig) {
