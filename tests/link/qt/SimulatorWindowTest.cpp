@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +12,7 @@
 
 #include "app/SimulatorWindow.h"
 #include "core/Clock.h"
+#include "link/BootProtocol.h"
 #include "link/sim/SimulateOption.h"
 
 namespace servoprog::app {
@@ -139,6 +142,32 @@ TEST(SimulatorWindowTest, RefusedFactoryRestoreHoldsForEveryServoPluggedIn)
     EXPECT_EQ(restore(), 0x00);
     window.findChild<QCheckBox*>(QStringLiteral("refuseRestore"))->setChecked(false);
     EXPECT_EQ(restore(), 0xAA);
+}
+
+TEST(SimulatorWindowTest, ChoosesTheBootloaderVersionAndShowsTheFlashFill)
+{
+    VirtualClock clock;
+    auto adapter = link::MakeSimulatedController(clock, 850);
+    link::HidDevice* device = adapter->Claim(link::kAdapterVendorId, link::kAdapterProductId).device;
+    SimulatorWindow window(*adapter);
+    auto version = [device] {
+        const link::BootSettings boot;
+        link::Report query{link::kReportNumber, link::kBootQuery, 4};
+        std::copy(boot.queryPattern.begin(), boot.queryPattern.end(), query.begin() + 3);
+        link::Report answer{};
+        EXPECT_EQ(device->WriteReport(query), link::HidStatus::Ok);
+        EXPECT_EQ(device->ReadReport(answer, 100), link::HidStatus::Ok);
+        return std::string(answer.begin() + 5, answer.begin() + 9);
+    };
+    auto* flash = window.findChild<QLabel*>(QStringLiteral("flash"));
+    EXPECT_EQ(version(), "V1.2");
+    EXPECT_EQ(flash->text(), QStringLiteral("Flash: 0 bytes programmed"));
+    window.findChild<QComboBox*>(QStringLiteral("bootVersion"))->setCurrentText(QStringLiteral("V0.2"));
+    EXPECT_EQ(version(), "V0.2");
+    window.findChild<QPushButton*>(QStringLiteral("plugServo"))->click();
+    EXPECT_EQ(version(), "V0.2") << "a servo plugged in later gets the chosen bootloader";
+    window.findChild<QPushButton*>(QStringLiteral("unplugServo"))->click();
+    EXPECT_EQ(flash->text(), QStringLiteral("Flash: no servo"));
 }
 
 }  // namespace
