@@ -2,7 +2,9 @@
 // iteration, and its peak memory, for servoprog and for a minimal Qt Widgets program built in the
 // same tree. The programs run in turn (A B A B ...), so that a change of machine load hits both
 // alike, first on the offscreen platform and then, when Xvfb is installed, on a private Xvfb
-// display. Printed are the medians and the ratios of the medians to the minimal program's.
+// display. Printed are the medians and the ratios of the medians to the minimal program's; the
+// processor time used until the first iteration ends is printed beside the elapsed time, as it
+// suffers less from other work on a busy machine.
 //
 // Usage: bench_startup [--runs N] [--program NAME=PATH]...
 // --program adds another build of servoprog to the same interleaved runs (e.g. an older one, to
@@ -37,8 +39,9 @@ struct Program {
 };
 
 struct Sample {
-    double ms = 0;           // start to the end of the first event-loop iteration
-    double peakMiB = 0;      // peak resident memory
+    double ms = 0;       // start to the end of the first event-loop iteration
+    double cpuMs = 0;    // processor time used until then
+    double peakMiB = 0;  // peak resident memory
 };
 
 struct Platform {
@@ -61,7 +64,7 @@ std::string LoadAverage()
     return one + " (1 min), " + five + " (5 min)";
 }
 
-// Runs the program once; its stdout carries "first-loop-ns N", its stderr goes to errorLog.
+// Runs the program once; its stdout carries "first-loop-ns N cpu-ns M", its stderr goes to errorLog.
 Sample RunOnce(const Program& program, const Platform& platform, const std::string& errorLog)
 {
     int out[2];
@@ -105,11 +108,14 @@ Sample RunOnce(const Program& program, const Platform& platform, const std::stri
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    long long end = 0;
+    long long cpu = 0;
     const auto at = text.find("first-loop-ns ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos
+        || std::sscanf(text.c_str() + at, "first-loop-ns %lld cpu-ns %lld", &end, &cpu) != 2)
         throw std::runtime_error(program.name + " did not finish its first loop (see " + errorLog + ")");
-    const long long end = std::stoll(text.substr(at + 14));
-    return {static_cast<double>(end - start) / 1e6, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    return {static_cast<double>(end - start) / 1e6, static_cast<double>(cpu) / 1e6,
+        static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 double Median(std::vector<double> values)
@@ -134,25 +140,22 @@ void Measure(const std::vector<Program>& programs, const Platform& platform, int
             samples[i].push_back(RunOnce(programs[i], platform, errorLog));
         }
     }
-    std::printf("%-16s %12s %17s %14s %10s %10s\n", "program", "first loop", "(min - max) ms", "peak memory",
-        "time", "memory");
-    double baseMs = 0;
-    double baseMiB = 0;
+    std::printf("%-12s %10s %17s %10s %12s   %s\n", "program", "first loop", "(min - max) ms", "CPU time",
+        "peak memory", "ratios to minimal_qt: time, CPU time, memory");
+    double base[3] = {0, 0, 0};
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        std::vector<double> ms, mib;
+        std::vector<double> ms, cpu, mib;
         for (const Sample& s : samples[i]) {
             ms.push_back(s.ms);
+            cpu.push_back(s.cpuMs);
             mib.push_back(s.peakMiB);
         }
-        const double medianMs = Median(ms);
-        const double medianMiB = Median(mib);
-        if (i == 0) {
-            baseMs = medianMs;
-            baseMiB = medianMiB;
-        }
-        std::printf("%-16s %9.1f ms %8.1f - %6.1f %10.1f MiB %9.2fx %9.2fx\n", programs[i].name.c_str(), medianMs,
-            *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), medianMiB,
-            medianMs / baseMs, medianMiB / baseMiB);
+        const double median[3] = {Median(ms), Median(cpu), Median(mib)};
+        if (i == 0)
+            std::copy(median, median + 3, base);
+        std::printf("%-12s %7.1f ms %8.1f - %6.1f %7.1f ms %8.1f MiB   %.2fx  %.2fx  %.2fx\n", programs[i].name.c_str(),
+            median[0], *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median[1],
+            median[2], median[0] / base[0], median[1] / base[1], median[2] / base[2]);
     }
     std::printf("load average after: %s\n\n", LoadAverage().c_str());
     std::fflush(stdout);

@@ -14,7 +14,8 @@ inline constexpr const char* kQuitAfterFirstLoopVariable = "SERVOPROG_QUIT_AFTER
 // For start-up measurements, shared by the program and the minimal Qt program it is compared with:
 // with SERVOPROG_QUIT_AFTER_FIRST_LOOP=1 the event loop ends after its first iteration (queued
 // events and the window system's events, such as the first expose and paint, are handled), and the
-// monotonic clock at that moment goes to standard output as "first-loop-ns N". Call it before exec().
+// monotonic clock at that moment and the processor time used so far (all threads, user and system)
+// go to standard output as "first-loop-ns N cpu-ns M". Call it before exec().
 inline void QuitAfterFirstLoopIfAsked()
 {
     if (qEnvironmentVariableIntValue(kQuitAfterFirstLoopVariable) != 1)
@@ -22,7 +23,10 @@ inline void QuitAfterFirstLoopIfAsked()
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-loop-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+        std::printf("first-loop-ns %lld cpu-ns %lld\n", ns(now), ns(cpu));
         std::fflush(stdout);
     });
     // exit() rather than quit(): quit() closes the windows first, before their first paint.
