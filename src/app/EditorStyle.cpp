@@ -295,8 +295,6 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
     {
         switch (hint) {
-        case SH_ComboBox_Popup:
-            return 0;  // the list drops below the box
         case SH_ScrollBar_ContextMenu:
             return 0;
         default:
@@ -435,7 +433,7 @@ private:
         const QRect label = subControlRect(CC_GroupBox, &box, SC_GroupBoxLabel, widget);
         // The frame's edge stops short of the caption.
         p.save();
-        p.setClipRegion(QRegion(box.rect) - QRegion(label.x(), frame.y(), label.width() + 2 * kInfoCaptionPadding, 1));
+        p.setClipRegion(QRegion(box.rect) - QRegion(label.x(), frame.y(), label.width(), 1));
         RoundedBox(p, QRectF(frame), 6, QColor(0, 0, 0, 60), kEdge);
         p.restore();
         p.setPen(kInfoCaptionColour);
@@ -457,15 +455,28 @@ private:
     }
 };
 
-// The list box: its drop-down list takes the box's colours and frame when it first opens.
+// The list box paints itself with the painted style and its font but keeps the application's
+// style and font until its drop-down list first opens: a QComboBox makes that list as soon as its
+// style or font changes. The list then takes the box's font, colours and frame.
 class ListBox : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit ListBox(QWidget* parent) : QComboBox(parent), font_(Arial(13, false)) {}
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font_);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        ControlStyle()->drawComplexControl(QStyle::CC_ComboBox, &option, &p, this);
+        ControlStyle()->drawControl(QStyle::CE_ComboBoxLabel, &option, &p, this);
+    }
 
     void showPopup() override
     {
         if (!popupStyled_) {
             popupStyled_ = true;
+            setFont(font_);
             view()->setStyleSheet(QStringLiteral(
                 "QAbstractItemView { background: black; color: white; selection-background-color: #019fe9;"
                 " border: 1px solid #5a443b; }"));
@@ -474,6 +485,7 @@ public:
     }
 
 private:
+    QFont font_;
     bool popupStyled_ = false;
 };
 
@@ -539,9 +551,7 @@ QCheckBox* CheckBox(QWidget* parent)
 QComboBox* List(QWidget* parent)
 {
     auto* list = new ListBox(parent);
-    list->setStyle(ControlStyle());
     list->setEditable(false);
-    list->setFont(Arial(13, false));
     list->setCursor(Qt::PointingHandCursor);
     SetColours(list,
         {{QPalette::Base, Qt::black}, {QPalette::Text, Qt::white}, {QPalette::ButtonText, Qt::white},
@@ -553,12 +563,13 @@ QComboBox* List(QWidget* parent)
 QDoubleSpinBox* LevelEdit(QWidget* parent, const QString& suffix)
 {
     auto* edit = new QDoubleSpinBox(parent);
+    // The font first, so that the text is laid out in it alone.
+    edit->setFont(Arial(13, true));
     edit->setStyle(ControlStyle());
     edit->setDecimals(1);
     edit->setSuffix(suffix);
     edit->setKeyboardTracking(false);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    edit->setFont(Arial(13, true));
     SetColours(edit, {{QPalette::Base, kEditGround}, {QPalette::Text, kEditText}},
         {{QPalette::Base, kEditDisabledGround}, {QPalette::Text, kEditDisabledText}});
     return edit;
