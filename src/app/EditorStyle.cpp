@@ -51,8 +51,8 @@ const QColor kButtonTop(0x4a, 0x3a, 0x34);
 const QColor kButtonBottom(0x2a, 0x1f, 0x1b);
 const QColor kButtonEdge(0x6a, 0x54, 0x4a);
 
-// Track bar: an 8-pixel groove across the middle and a 16 x 18 handle whose left edge runs over
-// the width less 15, so that at the maximum the handle's last column falls off the bar.
+// Track bar: an 8-pixel groove across the middle and a 16 x 18 handle; the mouse finds the handle
+// in a 15-pixel wide area whose left edge runs over the width less 15.
 constexpr int kGrooveHeight = 8;
 constexpr int kHandleWidth = 16;
 constexpr int kHandleHeight = 18;
@@ -355,14 +355,17 @@ private:
     {
         const bool enabled = slider.state & State_Enabled;
         const QRectF groove = SliderRect(slider, SC_SliderGroove);
-        const QRectF handle = SliderRect(slider, SC_SliderHandle);
+        // The handle is drawn inside the groove's edge: it travels over the groove's inner width
+        // less its own, a little shorter than the handle area the mouse finds.
+        const int travel = sliderPositionFromValue(slider.minimum, slider.maximum, slider.sliderPosition,
+            int(groove.width()) - 2 - kHandleWidth, slider.upsideDown);
+        const QRectF handle(groove.left() + 1 + travel, SliderRect(slider, SC_SliderHandle).top(), kHandleWidth, kHandleHeight);
         RoundedBox(p, groove, 3, kWell, kEdge);
         const QRectF done(groove.left(), groove.top(), handle.left() + kHandleWidth / 2.0 - groove.left(), groove.height());
         RoundedBox(p, done, 3, enabled ? kBlue : kDisabledFill, enabled ? kBlueEdge : kDisabledFill);
         const bool hover = enabled && (slider.state & State_MouseOver) && (slider.activeSubControls & SC_SliderHandle);
         const QColor edge = !enabled ? kDisabledFill : hover ? kHoverBlue : kBlue;
-        RoundedBox(p, QRectF(handle.left(), handle.top(), kHandleWidth, kHandleHeight), kHandleWidth / 2.0,
-            hover ? QColor(Qt::white) : kHandle, edge, 2);
+        RoundedBox(p, handle, kHandleWidth / 2.0, hover ? QColor(Qt::white) : kHandle, edge, 2);
     }
 
     void DrawCheckIndicator(const QStyleOption& option, QPainter& p) const
