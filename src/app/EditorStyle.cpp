@@ -419,14 +419,14 @@ private:
         for (SubControl sub : {SC_SpinBoxUp, SC_SpinBoxDown}) {
             const QRectF button = subControlRect(CC_SpinBox, &spin, sub, nullptr);
             const bool up = sub == SC_SpinBoxUp;
-            const bool stepEnabled = enabled && (spin.stepEnabled & (up ? QAbstractSpinBox::StepUpEnabled : QAbstractSpinBox::StepDownEnabled));
             const bool hover = enabled && (spin.state & State_MouseOver) && (spin.activeSubControls & sub);
             p.fillRect(button, !enabled ? kEditDisabledGround : hover ? kStepHover : kStepGround);
             p.fillRect(QRectF(button.left(), button.top(), 1, button.height()), kStepEdge);
             // An 8 x 4 arrow in the middle of the button right of its edge.
             const QRectF arrow(button.left() + 1 + (button.width() - 1) / 2 - 4,
                 button.top() + int(button.height() - 4) / 2, 8, 4);
-            Arrow(p, arrow, up, stepEnabled ? kEditText : kStepArrowDisabled);
+            // The arrows stay blue at the ends of the range; only a disabled edit greys them.
+            Arrow(p, arrow, up, enabled ? kEditText : kStepArrowDisabled);
         }
     }
 
