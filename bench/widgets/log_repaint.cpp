@@ -1,6 +1,6 @@
 // The cost of one status-log line shown at once: appending a line to the main window's log box and
 // forcing its repaint, against the same through a plain QPlainTextEdit of the same size and font in
-// a plain window of the same size, and against an append without a repaint. One repetition appends
+// a plain window of the same size, and against appends without a repaint. One repetition appends
 // 8 000 lines, each to a window made fresh for the repetition. The repetitions of the benchmarks
 // run interleaved, and the ratios of the medians are printed at the end.
 #include <benchmark/benchmark.h>
@@ -65,10 +65,12 @@ void AppendLines(benchmark::State& state, bool repaint)
 void BM_LogLineRepaint_MainWindow(benchmark::State& state) { AppendLines<MainWindow>(state, true); }
 void BM_LogLineRepaint_PlainBox(benchmark::State& state) { AppendLines<PlainWindow>(state, true); }
 void BM_LogLineNoRepaint_MainWindow(benchmark::State& state) { AppendLines<MainWindow>(state, false); }
+void BM_LogLineNoRepaint_PlainBox(benchmark::State& state) { AppendLines<PlainWindow>(state, false); }
 
 BENCHMARK(BM_LogLineRepaint_MainWindow)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LogLineRepaint_PlainBox)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LogLineNoRepaint_MainWindow)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogLineNoRepaint_PlainBox)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 
 // The console report, followed by the ratios of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -88,6 +90,8 @@ public:
         Ratio("log box repaint / plain box repaint", "BM_LogLineRepaint_MainWindow", "BM_LogLineRepaint_PlainBox");
         Ratio("log box repaint / log box append alone", "BM_LogLineRepaint_MainWindow",
             "BM_LogLineNoRepaint_MainWindow");
+        Ratio("log box append alone / plain box append alone", "BM_LogLineNoRepaint_MainWindow",
+            "BM_LogLineNoRepaint_PlainBox");
     }
 
 private:
