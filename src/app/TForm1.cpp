@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -136,6 +137,15 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     connect(Button(Command::Default), &QAbstractButton::clicked, this, &TForm1::vgcrnrbtnCornerButton9Click);
     connect(Button(Command::Exit), &QAbstractButton::clicked, this, &TForm1::imgExitClick);
     commands_[static_cast<std::size_t>(Command::Exit)] = [this] { close(); };
+    // Hidden picture buttons that carry the Read, Write and UPF handlers too.
+    const std::pair<const char*, void (TForm1::*)()> hidden[] = {
+        {"imgRead", &TForm1::imgReadClick}, {"img5", &TForm1::img5Click}, {"imgUPF", &TForm1::imgUPFClick}};
+    for (const auto& [name, handler] : hidden) {
+        auto* picture = new QPushButton(this);
+        picture->setObjectName(QString::fromLatin1(name));
+        picture->hide();
+        connect(picture, &QAbstractButton::clicked, this, handler);
+    }
 
     memoLog_ = std::make_unique<QtStatusLog>(*Memo1_);
     if (options_.sessionLog)

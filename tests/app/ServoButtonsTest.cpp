@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -80,6 +81,22 @@ TEST_F(ServoButtonsTest, TheButtonsRunTheServoCommands)
         EXPECT_EQ(Lines(*program).back(), step.line) << step.description;
         EXPECT_TRUE(step.done()) << step.description;
     }
+}
+
+TEST_F(ServoButtonsTest, HiddenPicturesCarryTheReadAndWriteHandlers)
+{
+    auto program = Make(850);
+    link::SimulatedServo& servo = *program->Session().Simulator()->Servo();
+    servo.Block()[4] = 77;
+    auto* imgRead = program->Form1().findChild<QAbstractButton*>(QStringLiteral("imgRead"));
+    ASSERT_NE(imgRead, nullptr);
+    EXPECT_FALSE(imgRead->isVisible());
+    imgRead->click();
+    EXPECT_EQ(Lines(*program).back(), "Success read parameter!");
+    EXPECT_EQ(program->Session().Editor().Position(params::ControlId::rztrAngle), 77);
+    program->Form1().findChild<QAbstractButton*>(QStringLiteral("img5"))->click();
+    EXPECT_EQ(Lines(*program).back(), "Success write parameter!");
+    EXPECT_NE(program->Form1().findChild<QAbstractButton*>(QStringLiteral("imgUPF")), nullptr);
 }
 
 TEST_F(ServoButtonsTest, ShiftWriteAsksForARawDump)
