@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "commands/FileCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
 
@@ -44,6 +45,7 @@ Program::Program(ProgramOptions options)
     formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;
     formOptions.homePage = options.homePage;
+    formOptions.settingsPath = options.settingsPath;
     form1_ = std::make_unique<TForm1>(session_->Shell(), formOptions);
     session_->Attach(form1_->Log(), form1_->person());
     if (!memoryFileProblem.empty())
@@ -53,6 +55,9 @@ Program::Program(ProgramOptions options)
     form3_ = std::make_unique<TForm3>(session_->Editor());
     form2_->hide();
     form3_->hide();
+
+    form1_->SetCommand(Command::Open, [this] { commands::Open(*session_); });
+    form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
 
     auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
     linkHost_ = std::make_unique<LinkHost>(*session_, runner);
