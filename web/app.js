@@ -323,7 +323,7 @@
       line.textContent = shell[line.dataset.info][Number(line.dataset.field)];
     $("cmdDefault").disabled = !shell.defaultEnabled;
     $("cmdUpf").disabled = !shell.upfEnabled;
-    if (times.identified === undefined && /^Servo Name: .+/.test(shell.standard[0] + shell.reduced[0])) {
+    if (times.identified === undefined && [shell.standard[0], shell.reduced[0]].some((name) => /^Servo Name: .+/.test(name))) {
       times.identified = performance.now();
       times.sleptMs = core ? core._sp_slept_ms() : 0;
     }

@@ -13,6 +13,7 @@
 #include "commands/Session.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/sim/SimulateOption.h"
+#include "link/sim/SimulatedBootloader.h"
 #include "params/Controls.h"
 #include "web/EditorJson.h"
 #include "web/WebClock.h"
@@ -102,9 +103,13 @@ EMSCRIPTEN_KEEPALIVE int sp_start(const char* simulate)
     std::string problem;
     int result = 0;
     if (!family.empty()) {
-        if (const auto parsed = link::ParseSimulateFamily(family, problem))
-            options.controller = link::MakeSimulatedController(app.clock, *parsed);
-        else
+        if (const auto parsed = link::ParseSimulateFamily(family, problem)) {
+            auto simulated = link::MakeSimulatedController(app.clock, *parsed);
+            // The simulated servo answers the firmware update too.
+            if (link::SimulatedServo* servo = simulated->Servo())
+                link::SimulatedBootloader::Attach(*servo, options.settings.boot);
+            options.controller = std::move(simulated);
+        } else
             result = 2;
     }
     if (!options.controller) {
