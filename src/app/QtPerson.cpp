@@ -101,6 +101,8 @@ std::optional<std::string> QtPerson::ChooseSaveFile(std::string_view filter, int
 
 bool QtPerson::Confirm(std::string_view text)
 {
+    if (ask_)
+        return ask_(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     return QMessageBox::question(&window_, QStringLiteral("Program Software"),
                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
 #include <Qt>
 
 #include <string>
@@ -33,6 +35,8 @@ public:
     std::optional<FileChoice> ChooseOpenFile(std::string_view filter, int filterEntry) override;
     std::optional<std::string> ChooseSaveFile(std::string_view filter, int filterEntry) override;
     bool Confirm(std::string_view text) override;
+    // Asks the yes/no questions instead of a message box (the firmware confirmation dialog).
+    void SetConfirmDialog(std::function<bool(const QString&)> ask) { ask_ = std::move(ask); }
     void ShowError(std::string_view text) override;
     void RepaintLog() override;
 
@@ -40,6 +44,7 @@ public:
     const std::string& LastFolder() const { return lastFolder_; }
 
 private:
+    std::function<bool(const QString&)> ask_;
     void StartInLastFolder(QFileDialog& dialog) const;
     void RememberFolderOf(const std::string& file);
 

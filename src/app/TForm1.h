@@ -47,6 +47,8 @@ public:
 
     StatusLog& Log();
     Person& person() { return *person_; }
+    // The window's own dialogs (used unless a person was given in the options).
+    QtPerson& QtPersonOfWindow() { return *qtPerson_; }
     QWidget* StandardPage() const;
     QWidget* ReducedPage() const;
     CornerButton* Button(Command command) const { return buttons_[static_cast<std::size_t>(command)]; }

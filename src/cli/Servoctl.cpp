@@ -257,7 +257,7 @@ int Run(const std::vector<std::string>& args, Environment& environment)
 
     std::string memoryProblem;
     if (options.simulate) {
-        auto simulated = link::MakeSimulatedController(clock, *options.simulate);
+        auto simulated = link::MakeSimulatedController(clock, *options.simulate, sessionOptions.settings.boot);
         if (!options.simMemory.empty() && !simulated->SetMemoryFile(options.simMemory, memoryProblem))
             memoryProblem = "Simulated servo memory not kept: " + memoryProblem;
         sessionOptions.controller = std::move(simulated);
