@@ -9,11 +9,11 @@
 #include <string>
 
 #include "commands/FileCommands.h"
+#include "commands/ServoCommands.h"
+#include "commands/UpdateCommand.h"
 #include "core/Version.h"
 #include "commands/Session.h"
-#include "firmware/FirmwareUpdate.h"
 #include "link/sim/SimulateOption.h"
-#include "link/sim/SimulatedBootloader.h"
 #include "params/Controls.h"
 #include "web/EditorJson.h"
 #include "web/WebClock.h"
@@ -21,6 +21,7 @@
 #include "web/WebPage.h"
 
 EM_JS(void, sp_view_control, (const char* json), { Module.page.showControl(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, sp_view_tuning, (), { Module.page.showTuning(true); });
 EM_JS(void, sp_view_shell, (const char* json), { Module.page.showShell(JSON.parse(UTF8ToString(json))); });
 
 namespace servoprog::web {
@@ -71,14 +72,6 @@ void RunHandler(Handler&& handler)
     TheApp().person.ShowError(error);
 }
 
-void RunUpf(commands::Session& session)
-{
-    firmware::UpdateContext context{session.Transport(), session.Link(), session.tmr1(), session.Log(),
-        session.person(), session.GetClock(), session.Settings().boot, firmware::DecipherWith(session.xs1()),
-        firmware::DefaultRandomSource(), {}};
-    firmware::FirmwareUpdate(std::move(context)).Run();
-}
-
 }  // namespace
 }  // namespace servoprog::web
 
@@ -103,13 +96,9 @@ EMSCRIPTEN_KEEPALIVE int sp_start(const char* simulate)
     std::string problem;
     int result = 0;
     if (!family.empty()) {
-        if (const auto parsed = link::ParseSimulateFamily(family, problem)) {
-            auto simulated = link::MakeSimulatedController(app.clock, *parsed);
-            // The simulated servo answers the firmware update too.
-            if (link::SimulatedServo* servo = simulated->Servo())
-                link::SimulatedBootloader::Attach(*servo, options.settings.boot);
-            options.controller = std::move(simulated);
-        } else
+        if (const auto parsed = link::ParseSimulateFamily(family, problem))
+            options.controller = link::MakeSimulatedController(app.clock, *parsed);
+        else
             result = 2;
     }
     if (!options.controller) {
@@ -121,6 +110,8 @@ EMSCRIPTEN_KEEPALIVE int sp_start(const char* simulate)
     commands::Session& session = *app.session;
     app.editorListener = session.Editor().AddListener([](params::ControlId id) { ShowControl(id); });
     app.shellListener = session.Shell().AddListener([] { ShowShell(); });
+    // Shift + Read with the access word shows the tuning dialog beside the window, not modal.
+    session.SetTuningDialog([] { sp_view_tuning(); });
     for (int id = 0; id < params::kControlCount; ++id)
         ShowControl(static_cast<params::ControlId>(id));
     session.Shell().ShowConnected(false);
@@ -164,11 +155,13 @@ EMSCRIPTEN_KEEPALIVE void sp_command(int command, int shift)
     RunHandler([&] {
         commands::Session& session = *app.session;
         switch (static_cast<Command>(command)) {
+        case Command::Read: commands::ReadCommand(session); break;
+        case Command::Write: commands::WriteCommand(session); break;
         case Command::Open: commands::Open(session); break;
         case Command::Save: commands::Save(session); break;
-        case Command::Upf: RunUpf(session); break;
+        case Command::Upf: commands::UpdateCommand(session); break;
+        case Command::Default: commands::DefaultCommand(session); break;
         case Command::Exit: session.FormDestroy(); break;
-        default: break;
         }
     });
     app.person.SetShift(false);
