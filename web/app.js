@@ -29,7 +29,7 @@
   // ---- the queue -------------------------------------------------------------------------
   function serial(task) {
     const run = tail.then(task).catch((error) => {
-      console.error(error);
+      console.error(error, error && error.errno, error && error.stack);
       appendLog(String(error && error.message ? error.message : error));
     });
     tail = run;

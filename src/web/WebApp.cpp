@@ -3,6 +3,7 @@
 // suspend (events, poll ticks, commands) is made by the page one at a time; see web/app.js.
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <exception>
 #include <memory>
@@ -88,6 +89,9 @@ EMSCRIPTEN_KEEPALIVE int sp_start(const char* simulate)
     App& app = TheApp();
     if (app.session)
         return 0;
+    // The module's memory file system starts with every permission masked, which would leave
+    // saved files unreadable to the download that follows; use the usual mask.
+    ::umask(022);
     commands::SessionOptions options;
     options.clock = &app.clock;
     options.notes = &app.notes;
