@@ -424,8 +424,13 @@
   setBusy(true);
   createServoprog({ page: page, onHidEvent: processEvents }).then((module) => {
     core = module;
+    times.module = performance.now();
     const result = core.ccall("sp_start", "number", ["string"], [simulate === null ? "" : simulate]);
-    buildLayout(JSON.parse(core.UTF8ToString(core._sp_layout())));
+    times.started = performance.now();
+    const layout = JSON.parse(core.UTF8ToString(core._sp_layout()));
+    // Adapters present already start arriving now: the page is built while they pace themselves.
+    tail = call("sp_process_events");
+    buildLayout(layout);
     labelRows();
     times.ready = performance.now();
     setBusy(false);
@@ -436,7 +441,6 @@
       $("notice").hidden = false;
       $("connect").disabled = true;
     }
-    processEvents();
   }, (error) => {
     appendLog("The program could not be loaded: " + error);
   });

@@ -96,6 +96,12 @@ class PageTest(unittest.TestCase):
     def wait_for_line(self, line, timeout=20):
         self.wait_for(lambda: line in self.log_text().split("\n"), timeout, repr(line))
 
+    def wait_identified(self):
+        """The servo is identified and its block shown once its name is in the servo information."""
+        self.wait_for_line("Servo plug-in!")
+        self.wait_for(lambda: "Servo Name: DS850" in self.driver.find_element(By.ID, "page-standard").text,
+                      what="the servo's name")
+
     def idle(self):
         self.wait_for(lambda: not self.driver.execute_script("return document.body.classList.contains('busy')"),
                       what="the command to end")
@@ -130,9 +136,7 @@ class PageTest(unittest.TestCase):
     # ---- the cases -------------------------------------------------------------------------------
     def test_read_change_write_read_again(self):
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
-        self.wait_for(lambda: "Servo Name: DS850" in self.driver.find_element(By.ID, "page-standard").text,
-                      what="the servo's name")
+        self.wait_identified()
         self.click("cmdRead")
         self.wait_for_line("Success read parameter!")
         self.idle()
@@ -155,7 +159,7 @@ class PageTest(unittest.TestCase):
 
     def test_save_and_open_a_parameter_file(self):
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
+        self.wait_identified()
         saved_angle = self.angle()
         self.click("cmdSave")
         name = self.driver.find_element(By.ID, "saveName")
@@ -175,7 +179,7 @@ class PageTest(unittest.TestCase):
 
     def test_a_file_of_the_wrong_size_is_refused_with_the_program_words(self):
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
+        self.wait_identified()
         wrong = os.path.join(self.downloads, "short.svo")
         with open(wrong, "wb") as f:
             f.write(bytes(22))
@@ -193,7 +197,7 @@ class PageTest(unittest.TestCase):
             f.write("\r\n".join(["@1001DS850", "$0000"] + records + [":00000001FF"]) + "\r\n")
         subprocess.run([MAKE_SFW, text, image], check=True)
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
+        self.wait_identified()
         self.click("cmdUpf")
         self.choose_file(image)
         self.wait_for_line("Success Update!", timeout=60)
@@ -205,7 +209,7 @@ class PageTest(unittest.TestCase):
 
     def test_shift_read_with_the_access_word_shows_the_tuning_dialog(self):
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
+        self.wait_identified()
         self.driver.find_element(By.ID, "log").send_keys(Keys.END, "\ntidal")
         self.click("cmdRead", shift=True)
         tuning = self.driver.find_element(By.ID, "tuning")
@@ -227,7 +231,7 @@ class PageTest(unittest.TestCase):
 
     def test_the_page_loads_nothing_from_elsewhere(self):
         self.open_page("?simulate=850")
-        self.wait_for_line("Servo plug-in!")
+        self.wait_identified()
         origins = self.driver.execute_script(
             "return performance.getEntriesByType('resource').map((e) => new URL(e.name).origin)")
         self.assertTrue(all(origin == "http://127.0.0.1:%d" % self.server.server_port for origin in origins), origins)
