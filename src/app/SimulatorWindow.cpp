@@ -38,7 +38,7 @@ constexpr FaultChoice kFaults[] = {
 
 // Room between the main window and this one.
 constexpr int kGap = 12;
-constexpr int kBytesPerRow = 16;
+constexpr int kBytesPerRow = 8;  // narrow enough to sit beside the main window on a 1280-pixel screen
 // Rows the memory view shows without scrolling: a 95-byte block under its title.
 constexpr int kMemoryLines = 7;
 

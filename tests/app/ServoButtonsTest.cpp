@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "../firmware/FirmwareTestSupport.h"
 #include "ScriptedPerson.h"
 #include "app/Artwork.h"
 #include "app/LinkHost.h"
@@ -116,6 +117,27 @@ TEST_F(ServoButtonsTest, ShiftReadWithTheAccessWordShowsTheTuningDialogBesideThe
     EXPECT_EQ(program->Form3().pos(), form.pos() + QPoint(50, 50));
     EXPECT_EQ(form.Log().LogText(), logBefore);
     EXPECT_EQ(program->Session().Simulator()->ExchangeCount(), exchangesBefore);
+}
+
+TEST_F(ServoButtonsTest, UpfUpdatesTheFirmwareAndTheServoIsFoundAgain)
+{
+    firmware::testing::TempFolder folder;
+    const auto lines = firmware::testing::ImageOfLines(20, "DS850");
+    const std::string image = folder.Write("servo.sfw",
+        firmware::testing::Enciphered(firmware::testing::Joined(lines), link::BootSettings{}.firmwareKeyByte));
+    testing::ScriptedPerson person;
+    person.openAnswers.push_back(FileChoice{image, 2});
+    auto program = Make(850, &person);
+    link::SimulatedBootloader& bootloader = *program->Session().Simulator()->Bootloader();
+
+    Click(*program, Command::Upf);
+    EXPECT_EQ(Lines(*program).back(), "Success Update!");
+    EXPECT_EQ(bootloader.Flash(), firmware::testing::DataOf(lines));
+    EXPECT_EQ(program->Session().Link().ServoFamily, 0);
+    EXPECT_TRUE(program->Session().tmr1().IsRunning());
+    for (int tick = 0; tick < 2; ++tick)  // the short and the long probe in turn
+        program->Session().PollTick();
+    EXPECT_EQ(program->Session().Link().ServoFamily, 850);
 }
 
 }  // namespace
