@@ -422,7 +422,14 @@
     showControl, showShell, showTuning, setPolling,
   };
   setBusy(true);
-  createServoprog({ page: page, onHidEvent: processEvents }).then((module) => {
+  // A fault inside the core ends its program; say so rather than leave a page that looks alive.
+  const onAbort = (what) => {
+    setPolling(false);
+    $("ended").querySelector("p").textContent = "The program stopped after an internal fault (" + what +
+      "). Download the log, then reload the page.";
+    $("ended").hidden = false;
+  };
+  createServoprog({ page: page, onHidEvent: processEvents, onAbort: onAbort }).then((module) => {
     core = module;
     times.module = performance.now();
     const result = core.ccall("sp_start", "number", ["string"], [simulate === null ? "" : simulate]);
