@@ -211,6 +211,9 @@ TEST_F(XaesFile, FilesThatCannotBeOpened)
 
 TEST_F(XaesFile, SizesBeyondTheFormatAreRefused)
 {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the WebAssembly runtime's file layer cannot make files of 2 GiB";
+#endif
     // Sparse files of about 2 GiB take no real space; they are refused before being read.
     struct Case {
         const char* name;

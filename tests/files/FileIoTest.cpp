@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -132,15 +133,16 @@ struct SaveFailure {
 
 TEST_F(FileIoTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
+    // The reasons in the C library's own words (glibc and the WebAssembly runtime word some apart).
     const SaveFailure kCases[] = {
         {"the disk fills after 10 bytes", "a.svo", FailAfter(10, ENOSPC), FileFailure::CannotWrite,
-         "No space left on device"},
+         std::strerror(ENOSPC)},
         {"nothing can be written at all", "a.svo", FailAfter(0, EIO), FileFailure::CannotWrite,
-         "Input/output error"},
+         std::strerror(EIO)},
         {"the writer makes no progress", "a.svo", [](int, const std::uint8_t*, std::size_t) -> std::ptrdiff_t { return 0; },
-         FileFailure::CannotWrite, "Input/output error"},
-        {"the chosen name is a folder", "folder", {}, FileFailure::CannotReplace, "Is a directory"},
-        {"the folder was removed", "gone/a.svo", {}, FileFailure::CannotCreate, "No such file or directory"},
+         FileFailure::CannotWrite, std::strerror(EIO)},
+        {"the chosen name is a folder", "folder", {}, FileFailure::CannotReplace, std::strerror(EISDIR)},
+        {"the folder was removed", "gone/a.svo", {}, FileFailure::CannotCreate, std::strerror(ENOENT)},
     };
     const Bytes old = FromHex("01 02 03");
     Put(folder_ / "a.svo", old);
