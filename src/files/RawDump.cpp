@@ -1,6 +1,7 @@
 #include "files/RawDump.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <charconv>
 #include <vector>
 
@@ -143,6 +144,27 @@ RawDump ReadRawDump(std::span<const std::uint8_t> file, std::string_view servoNa
         dump.bytes[i] = *byte;
     }
     return dump;
+}
+
+std::optional<std::array<std::uint8_t, kRawDumpAreaSize>> MakeRawDump(
+    std::string_view servoName, std::span<const std::uint8_t> bytes, const RawDumpKey& key)
+{
+    if (bytes.size() > params::kParamBlockSize || servoName.size() > 8)
+        return std::nullopt;
+    std::string text = std::string(kFirstLine) + "\r\n" + std::to_string(kRawDumpFormat) + "\r\n"
+        + std::string(servoName) + "\r\n" + std::to_string(bytes.size()) + "\r\n";
+    char pair[3];
+    for (const std::uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        text += std::string(pair) + "\r\n";
+    }
+    std::array<std::uint8_t, kRawDumpAreaSize> area{};
+    std::copy(text.begin(), text.end(), area.begin());
+    std::array<std::uint8_t, kRawDumpAreaSize> file{};
+    const std::array<std::uint8_t, 16> iv{};
+    if (!TXAes().AESEncBuf(area, file, key, iv))
+        return std::nullopt;
+    return file;
 }
 
 void StoreRawDump(const RawDump& dump, params::ParamBlock& block)

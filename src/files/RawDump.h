@@ -21,7 +21,7 @@ namespace servoprog::files {
 //   <servo name>        as read from the servo it is meant for
 //   N                   the number of data bytes, decimal, at most 95
 //   N lines of two hex digits, byte 0 first; anything after them is ignored
-// The program only reads raw dumps; it never makes them.
+// The program's commands only read raw dumps; MakeRawDump is for the tool that prepares them.
 inline constexpr std::size_t kRawDumpMaxFileSize = 1024;  // longer files are turned away unread
 inline constexpr std::size_t kRawDumpAreaSize = 512;      // only this much of a file is used
 inline constexpr int kRawDumpFormat = 19;
@@ -59,6 +59,11 @@ struct RawDump {
 // to letter case). file holds the file's bytes; its first kRawDumpMaxFileSize + 1 are enough.
 // Nothing is stored anywhere: the caller copies a Loaded dump into its block.
 RawDump ReadRawDump(std::span<const std::uint8_t> file, std::string_view servoName, const RawDumpKey& key);
+
+// The 512-byte file of a dump of bytes (at most 95) for the named servo (at most 8 characters),
+// lines ended by CR LF and data in upper-case hex; nothing for a block or name that is too long.
+std::optional<std::array<std::uint8_t, kRawDumpAreaSize>> MakeRawDump(
+    std::string_view servoName, std::span<const std::uint8_t> bytes, const RawDumpKey& key);
 
 // Copies a Loaded dump's bytes over the first count bytes of the block; the rest stays as it was.
 void StoreRawDump(const RawDump& dump, params::ParamBlock& block);

@@ -242,3 +242,26 @@ TEST(ParseRawDumpKey, TakesExactly32HexDigits)
 
 }  // namespace
 }  // namespace servoprog::files
+
+namespace servoprog::files {
+namespace {
+
+TEST(MakeRawDump, MakesDumpsTheLoaderTakes)
+{
+    std::vector<std::uint8_t> block(95);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    const auto file = MakeRawDump("DS850", block, kDefaultRawDumpKey);
+    ASSERT_TRUE(file.has_value());
+    const RawDump dump = ReadRawDump(*file, "ds850", kDefaultRawDumpKey);
+    ASSERT_EQ(dump.status, RawDumpStatus::Loaded) << dump.message;
+    EXPECT_EQ(dump.count, 95u);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), dump.bytes.begin()));
+    EXPECT_EQ(ReadRawDump(*file, "DS851", kDefaultRawDumpKey).status, RawDumpStatus::WrongDump);
+
+    EXPECT_FALSE(MakeRawDump("DS850", std::vector<std::uint8_t>(96), kDefaultRawDumpKey)) << "more than a block";
+    EXPECT_FALSE(MakeRawDump("NINECHARS", block, kDefaultRawDumpKey)) << "a name longer than a servo's";
+}
+
+}  // namespace
+}  // namespace servoprog::files
