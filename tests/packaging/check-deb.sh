@@ -74,11 +74,14 @@ cmp -s "$root/usr/lib/udev/rules.d/70-servoprog.rules" "$source/packaging/udev/7
 cmp -s "$root/usr/share/applications/servoprog.desktop" "$source/packaging/servoprog.desktop" || fail "desktop entry differs from the source"
 cmp -s "$root/usr/share/icons/hicolor/scalable/apps/servoprog.svg" "$source/packaging/icons/servoprog.svg" || fail "icon differs from the source"
 cmp -s "$root/usr/share/doc/servoprog/copyright" "$source/packaging/debian/copyright" || fail "copyright differs from the source"
-gzip -dc "$root/usr/share/doc/servoprog/changelog.gz" | cmp -s - "$source/packaging/debian/changelog" || fail "changelog.gz is not the changelog"
-head -n 1 "$source/packaging/debian/changelog" | grep -q "^servoprog ($version) " || fail "the changelog's first entry is not for $version"
+gzip -dc "$root/usr/share/doc/servoprog/changelog.gz" >"$work/changelog"
+cmp -s "$work/changelog" "$source/packaging/debian/changelog" || fail "changelog.gz is not the changelog"
+first_entry=$(head -n 1 "$work/changelog")
+[[ "$first_entry" == "servoprog ($version) "* ]] || fail "the changelog's first entry is not for $version: '$first_entry'"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
-  gzip -dc "$page" | grep -q "^\.TH [A-Z]* 1 \"\" \"servoprog $version\"" || fail "$(basename "$page") does not name version $version"
-  if gzip -dc "$page" | grep -q '@[A-Z_]*@'; then fail "$(basename "$page") keeps an unreplaced @VARIABLE@"; fi
+  gzip -dc "$page" >"$work/page"
+  grep -q "^\.TH [A-Z]* 1 \"\" \"servoprog $version\"" "$work/page" || fail "$(basename "$page") does not name version $version"
+  if grep -q '@[A-Z_]*@' "$work/page"; then fail "$(basename "$page") keeps an unreplaced @VARIABLE@"; fi
 done
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$root/usr/share/applications/servoprog.desktop" || fail "desktop entry is not valid"
