@@ -6,6 +6,10 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "app/QtPerson.h"
+#include "commands/UpdateCommand.h"
+#include "commands/FileCommands.h"
+#include "commands/ServoCommands.h"
 #include "link/hidapi/HidapiController.h"
 #include "link/sim/SimulateOption.h"
 
@@ -27,7 +31,7 @@ Program::Program(ProgramOptions options)
     std::string memoryFileProblem;
     if (!sessionOptions.controller && options.simulateFamily) {
         auto simulated = link::MakeSimulatedController(
-            options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily);
+            options.clock ? *options.clock : SystemClockInstance(), *options.simulateFamily, options.settings.boot);
         if (!options.simulatedMemoryFile.empty() && !simulated->SetMemoryFile(options.simulatedMemoryFile, memoryFileProblem))
             memoryFileProblem = "Simulated servo memory not kept: " + memoryFileProblem;
         sessionOptions.controller = std::move(simulated);
@@ -44,6 +48,7 @@ Program::Program(ProgramOptions options)
     formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;
     formOptions.homePage = options.homePage;
+    formOptions.settingsPath = options.settingsPath;
     form1_ = std::make_unique<TForm1>(session_->Shell(), formOptions);
     session_->Attach(form1_->Log(), form1_->person());
     if (!memoryFileProblem.empty())
@@ -53,6 +58,21 @@ Program::Program(ProgramOptions options)
     form3_ = std::make_unique<TForm3>(session_->Editor());
     form2_->hide();
     form3_->hide();
+
+    // The servo and file commands live in the session's core; the buttons only start them.
+    form1_->SetCommand(Command::Read, [this] { commands::ReadCommand(*session_); });
+    form1_->SetCommand(Command::Write, [this] { commands::WriteCommand(*session_); });
+    form1_->SetCommand(Command::Default, [this] { commands::DefaultCommand(*session_); });
+    form1_->SetCommand(Command::Open, [this] { commands::Open(*session_); });
+    form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
+    form1_->SetCommand(Command::Upf, [this] { commands::UpdateCommand(*session_); });
+    form1_->QtPersonOfWindow().SetConfirmDialog(
+        [this](const QString& text) { return AskFirmwareConfirmation(form1_.get(), *form2_, text); });
+    // Shift + Read shows the tuning dialog 50 pixels right of and below the main window's corner.
+    session_->SetTuningDialog([this] {
+        form3_->move(form1_->pos() + QPoint(50, 50));
+        form3_->show();
+    });
 
     auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
     linkHost_ = std::make_unique<LinkHost>(*session_, runner);

@@ -33,6 +33,7 @@ struct ProgramOptions {
     QUrl homePage;
     commands::SessionSettings settings;
     Person* person = nullptr;  // null: the main window's dialogs
+    std::string settingsPath;  // where the dialogs keep the folder last used; empty: not kept
     Clock* clock = nullptr;    // null: real time
 };
 

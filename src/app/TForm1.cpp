@@ -150,7 +150,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     memoLog_ = std::make_unique<QtStatusLog>(*Memo1_);
     if (options_.sessionLog)
         teeLog_ = std::make_unique<TeeStatusLog>(*memoLog_, *options_.sessionLog);
-    qtPerson_ = std::make_unique<QtPerson>(*this, *Memo1_);
+    qtPerson_ = std::make_unique<QtPerson>(*this, *Memo1_, options_.settingsPath);
     person_ = options_.person ? options_.person : qtPerson_.get();
 
     shellListener_ = shell_.AddListener([this] { SyncShell(); });

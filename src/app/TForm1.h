@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/Person.h"
 #include "core/ShellState.h"
@@ -32,6 +33,7 @@ struct TForm1Options {
     SessionLogFile* sessionLog = nullptr;  // receives a copy of every log line
     Person* person = nullptr;              // null: the window's own dialogs
     QUrl homePage;                         // opened by the web-link area
+    std::string settingsPath;              // where the window's dialogs keep the folder last used
     std::function<void(const QUrl&)> openUrl;  // null: the desktop's default browser
 };
 
@@ -45,6 +47,8 @@ public:
 
     StatusLog& Log();
     Person& person() { return *person_; }
+    // The window's own dialogs (used unless a person was given in the options).
+    QtPerson& QtPersonOfWindow() { return *qtPerson_; }
     QWidget* StandardPage() const;
     QWidget* ReducedPage() const;
     CornerButton* Button(Command command) const { return buttons_[static_cast<std::size_t>(command)]; }

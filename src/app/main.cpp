@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     options.sessionLogPath = parser.isSet(logFileOption) ? parser.value(logFileOption).toStdString()
                                                          : SessionLogFile::DefaultPath();
     const Settings settings(Settings::DefaultPath());
+    options.settingsPath = settings.Path();
     options.homePage = QUrl(QString::fromStdString(settings.Get("homePage", kDefaultHomePage)));
     std::vector<std::string> problems;
     options.settings = commands::ReadSessionSettings(settings, problems);

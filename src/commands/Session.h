@@ -79,6 +79,11 @@ public:
     ShellState& Shell() { return shell_; }
     TXAes& xs1() { return xs1_; }
 
+    // The front end's tuning dialog, which Shift + Read shows when the log holds the access word.
+    // A session without one (a front end without windows) takes that Read for an ordinary Read.
+    void SetTuningDialog(std::function<void()> show) { tuningDialog_ = std::move(show); }
+    const std::function<void()>& TuningDialog() const { return tuningDialog_; }
+
     // Shows a block in the editor with the family's decoder; false for 760, an unknown family or a
     // block shorter than the family's.
     bool Decode(int family, std::span<const std::uint8_t> block);
@@ -115,6 +120,7 @@ private:
     TXAes xs1_;
     std::unique_ptr<link::PollTimer> tmr1_;
     std::unique_ptr<link::Detection> detection_;
+    std::function<void()> tuningDialog_;
     bool started_ = false;
 };
 

@@ -62,6 +62,7 @@ SessionSettings ReadSessionSettings(const Settings& settings, std::vector<std::s
     result.boot.firmwareKeyByte = keyByte[0];
     ReadHex(settings, "bootQueryPattern", result.boot.queryPattern, problems);
     ReadHex(settings, "bootExitPattern", result.boot.exitPattern, problems);
+    ReadHex(settings, "rawDumpKey", result.rawDumpKey, problems);
     return result;
 }
 

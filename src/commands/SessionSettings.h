@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Settings.h"
+#include "files/RawDump.h"
 #include "link/BootProtocol.h"
 #include "link/Transport.h"
 
@@ -16,6 +17,7 @@ namespace servoprog::commands {
 struct SessionSettings {
     int readTimeoutMs = link::kDefaultReadTimeoutMs;    // readTimeoutMs
     link::BootSettings boot;                            // firmwareKeyByte, bootQueryPattern, bootExitPattern
+    files::RawDumpKey rawDumpKey = files::kDefaultRawDumpKey;  // rawDumpKey, 32 hex digits
 };
 
 // Reads the session's settings; every malformed value is named in problems and its default used.

@@ -60,6 +60,7 @@ void Detection::jv1Arrival(const HidDeviceInfo& info)
         state_.HidDevice = claim.device;
         claimError = claim.error;
         claimMessage = claim.message;
+        lastClaimError_ = claim.error;
     }
     if (state_.HidDevice != nullptr) {
         AdapterAttached();

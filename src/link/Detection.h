@@ -46,6 +46,8 @@ public:
     void AdapterAttached();
     void AdapterDetached();
     bool InitAdapter();
+    // How the last attempt to claim an arrived adapter ended (None: claimed or none arrived).
+    ClaimError LastClaimError() const { return lastClaimError_; }
     // One poll cycle.
     void tmr1Timer();
     // Stops the poll and releases the held adapter without a word, as the program ends.
@@ -64,7 +66,8 @@ private:
     ShellState& shell_;
     PollTimer& tmr1_;
     Decoder decoder_;
-    int configurationByte_ = 0;  // as last read during the set-up
+    int configurationByte_ = 0;
+    ClaimError lastClaimError_ = ClaimError::None;  // as last read during the set-up
     NoSessionNotes noNotes_;
     SessionNotes* notes_ = &noNotes_;
 };

@@ -16,9 +16,10 @@ std::optional<int> ParseSimulateFamily(std::string_view text, std::string& error
     return std::nullopt;
 }
 
-std::unique_ptr<SimulatedAdapter> MakeSimulatedController(Clock& clock, int family)
+std::unique_ptr<SimulatedAdapter> MakeSimulatedController(Clock& clock, int family, const BootSettings& boot)
 {
     auto controller = std::make_unique<SimulatedAdapter>(clock, true);
+    controller->SetBootSettings(boot);
     if (family != 0)
         controller->PlugServo(family);
     return controller;

@@ -15,6 +15,7 @@ namespace servoprog::link {
 std::optional<int> ParseSimulateFamily(std::string_view text, std::string& error);
 
 // A simulated adapter, plugged in and configured, with a servo of the family (0: none).
-std::unique_ptr<SimulatedAdapter> MakeSimulatedController(Clock& clock, int family);
+// Its servo's bootloader speaks the given settings.
+std::unique_ptr<SimulatedAdapter> MakeSimulatedController(Clock& clock, int family, const BootSettings& boot = {});
 
 }  // namespace servoprog::link

@@ -254,13 +254,20 @@ SimulatedServo& SimulatedAdapter::PlugServo(int family, int unit)
 {
     Unit& adapter = At(unit);
     adapter.servo = std::make_unique<SimulatedServo>(family);
+    adapter.bootloader = SimulatedBootloader::Attach(*adapter.servo, bootSettings_);
     AttachServo(unit);
     return *adapter.servo;
+}
+
+SimulatedBootloader* SimulatedAdapter::Bootloader(int unit)
+{
+    return At(unit).servo ? At(unit).bootloader.get() : nullptr;
 }
 
 void SimulatedAdapter::UnplugServo(int unit)
 {
     At(unit).servo.reset();
+    At(unit).bootloader.reset();
     if (unit == 0) {
         memoryFileFits_ = false;
         if (memoryListener_)

@@ -12,6 +12,8 @@
 
 #include "core/Clock.h"
 #include "link/HidDevice.h"
+#include "link/BootProtocol.h"
+#include "link/sim/SimulatedBootloader.h"
 #include "link/sim/SimulatedServo.h"
 
 namespace servoprog::link {
@@ -77,6 +79,9 @@ public:
     void UnplugServo(int unit = 0);
     // The servo behind an adapter, or none.
     SimulatedServo* Servo(int unit = 0);
+    // Every servo plugged in gets a bootloader speaking these settings; the one of a servo now.
+    void SetBootSettings(const BootSettings& settings) { bootSettings_ = settings; }
+    SimulatedBootloader* Bootloader(int unit = 0);
 
     void InjectFault(Fault fault, int exchangesFromNow = 1);
     void ClearFaults() { faults_.clear(); }
@@ -116,6 +121,7 @@ private:
         std::string product = kDefaultProduct;
         std::array<std::uint8_t, kConfigurationSize> configuration{};
         std::unique_ptr<SimulatedServo> servo;
+        std::shared_ptr<SimulatedBootloader> bootloader;
         Device* device = nullptr;  // the device of the current plug-in
         int plugCount = 0;
     };
@@ -148,6 +154,7 @@ private:
     std::deque<Event> events_;
     std::multimap<int, Fault> faults_;
     ClaimError claimError_ = ClaimError::None;
+    BootSettings bootSettings_;
     bool silent_ = false;
     int latencyMs_ = 0;
     int jitterMaxMs_ = 0;  // above latencyMs_: answers get delays between the two
