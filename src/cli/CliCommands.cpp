@@ -27,15 +27,19 @@ public:
     LinkPump(Session& session, Environment& environment)
         : session_(session), environment_(environment), clock_(session.GetClock())
     {
-        session_.Start();
-        session_.ProcessEvents();
-        nextPoll_ = clock_.NowMs();
     }
 
-    // Runs until done() or timeoutMs have passed; true when done() came true.
+    // Runs until done() or timeoutMs have passed; true when done() came true. The session starts
+    // listening for adapters at the first call.
     template <typename Done>
     bool Until(Done done, int timeoutMs)
     {
+        if (!started_) {
+            started_ = true;
+            session_.Start();
+            session_.ProcessEvents();
+            nextPoll_ = clock_.NowMs();
+        }
         const std::int64_t end = clock_.NowMs() + timeoutMs;
         while (!done()) {
             const std::int64_t now = clock_.NowMs();
@@ -59,6 +63,7 @@ private:
     Environment& environment_;
     Clock& clock_;
     std::int64_t nextPoll_ = 0;
+    bool started_ = false;
 };
 
 std::string Strip(const std::string& label, std::string_view prefix)
@@ -221,7 +226,7 @@ private:
     int List()
     {
         // Claiming every adapter in turn tells which can be opened; they are all released again.
-        session_.Controller().SetListener(nullptr);
+        // The session itself does not listen, so nothing else claims them meanwhile.
         link::HidController& controller = session_.Controller();
         struct Collector : link::HidListener {
             std::vector<link::HidDeviceInfo> arrived;
@@ -274,7 +279,9 @@ private:
         result_.Set("adapters", std::move(adapters));
         if (collector.arrived.empty())
             return Fail(kExitUnavailable, "No servo adapter found");
-        return denied && claimed.empty() ? kExitNoPermission : kExitOk;
+        if (!claimed.empty())
+            return kExitOk;
+        return denied ? kExitNoPermission : kExitUnavailable;
     }
 
     int Info()
@@ -378,7 +385,7 @@ private:
     {
         frontEnd_.person().SetFile(options_.operands.front());
         result_.Set("file", options_.operands.front());
-        return FromResult(commands::WriteRawDumpCommand(session_));
+        return FromResult(commands::WriteCommand(session_, commands::WriteMode::RawDump));
     }
 
     int Flash()

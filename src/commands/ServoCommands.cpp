@@ -175,18 +175,29 @@ CommandResult WriteRawDump(Session& session, const FamilyInfo& info)
     return Logged(session, kWriteDone, CommandResult::Done);
 }
 
-CommandResult WriteMerged(Session& session, const FamilyInfo& info)
+using ServoBlock = std::array<std::uint8_t, params::kParamBlockSize>;
+
+// The read and merge of Write: the servo's block (kept in current) into block, then the editor's
+// values over it.
+bool ReadAndMerge(Session& session, const FamilyInfo& info, params::ParamBlock& block, ServoBlock& current)
 {
-    ServoMemory memory(session);
-    std::array<std::uint8_t, params::kParamBlockSize> current{};
     const auto read = std::span(current).first(info.readLength);
-    if (!memory.Read(link::kParamReadBank, info.readAddress, read))
-        return Logged(session, kError04, CommandResult::ReadFailed);
-    params::ParamBlock& block = session.ParamBlock();
+    if (!ServoMemory(session).Read(link::kParamReadBank, info.readAddress, read))
+        return false;
     std::copy(read.begin(), read.end(), block.bytes.begin());
     // Family 760 has no editor: its block goes back as it was read.
     if (info.hasEditor)
         params::CollectParams(info.family, session.Editor(), block.bytes);
+    return true;
+}
+
+CommandResult WriteMerged(Session& session, const FamilyInfo& info)
+{
+    ServoMemory memory(session);
+    params::ParamBlock& block = session.ParamBlock();
+    ServoBlock current{};
+    if (!ReadAndMerge(session, info, block, current))
+        return Logged(session, kError04, CommandResult::ReadFailed);
     std::array<std::uint8_t, params::layout438::kFrameLength> frame{};
     if (!memory.Write(link::kParamWriteBank, info.writeAddress, OutgoingBlock(info, block, frame)))
         return Logged(session, kError06, CommandResult::WriteFailed);
@@ -278,6 +289,29 @@ CommandResult WriteCommand(Session& session, WriteMode mode)
     if (!link.AdapterReady || info == nullptr || link.PollBusy)
         return Logged(session, kError05, CommandResult::NotConnected);
     return mode == WriteMode::RawDump ? WriteRawDump(session, *info) : WriteMerged(session, *info);
+}
+
+WritePreview PreviewWrite(Session& session)
+{
+    WritePreview preview;
+    const link::LinkState& link = session.Link();
+    const FamilyInfo* info = FindFamily(link.ServoFamily);
+    if (!link.AdapterReady || info == nullptr || link.PollBusy) {
+        preview.result = Logged(session, kError05, CommandResult::NotConnected);
+        return preview;
+    }
+    // A copy of the parameter block takes the merge, so nothing of the session changes.
+    params::ParamBlock merged = session.ParamBlock();
+    ServoBlock current{};
+    if (!ReadAndMerge(session, *info, merged, current)) {
+        preview.result = Logged(session, kError04, CommandResult::ReadFailed);
+        return preview;
+    }
+    const auto length = static_cast<std::ptrdiff_t>(info->readLength);
+    preview.before.assign(current.begin(), current.begin() + length);
+    preview.after.assign(merged.bytes.begin(), merged.bytes.begin() + length);
+    preview.result = CommandResult::Done;
+    return preview;
 }
 
 CommandResult DefaultCommand(Session& session)

@@ -3,6 +3,9 @@
 #include "commands/Session.h"
 #include "params/Families.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace servoprog::commands {
 
 // The three commands that move parameters between the editor and the servo, and the raw dump
@@ -56,6 +59,15 @@ enum class WriteMode {
 };
 // The Write of the given mode whatever the Shift state, for a front end that names the mode.
 CommandResult WriteCommand(Session& session, WriteMode mode);
+
+// What Write would send, without sending it: the servo's block as read now, and the same block
+// with the editor's values merged in (the family's block length each). Nothing is logged on
+// success; a refusal or failed read logs Write's own error line.
+struct WritePreview {
+    CommandResult result = CommandResult::NotConnected;
+    std::vector<std::uint8_t> before, after;
+};
+WritePreview PreviewWrite(Session& session);
 
 // Default: asks the servo to restore its factory settings. Without an adapter, or while a poll
 // cycle is unfinished, it does nothing and logs nothing.
