@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -47,11 +48,25 @@ HeaderPicture::HeaderPicture(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("img1"));
     setFixedSize(760, 245);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void HeaderPicture::paintEvent(QPaintEvent*)
+void HeaderPicture::paintEvent(QPaintEvent* event)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap(size() * ratio);
+        picture_.setDevicePixelRatio(ratio);
+        QPainter p(&picture_);
+        Draw(p);
+    }
     QPainter p(this);
+    const QRect area = event->rect();
+    p.drawPixmap(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+}
+
+void HeaderPicture::Draw(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient ground(0, 0, 0, height());
     ground.setColorAt(0, QColor(0x12, 0x2a, 0x47));

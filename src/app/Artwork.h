@@ -12,8 +12,9 @@ inline const QColor kPanelColour(35, 24, 21);
 inline const QColor kLogGround(0x00, 0x00, 0x24);
 inline const QColor kInfoCaptionColour(1, 159, 233);
 
-// The header band `img1`: the program's wordmark and the frame around the status log. Mouse
-// presses are handed to the window, which moves itself.
+// The header band `img1`: the program's wordmark and the frame around the status log. It is drawn
+// once into a picture of its own, which every later repaint copies. Mouse presses are handed to
+// the window, which moves itself.
 class HeaderPicture : public QWidget {
     Q_OBJECT
 public:
@@ -23,10 +24,14 @@ public:
     std::function<void(QMouseEvent*)> onRelease;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void Draw(QPainter& p) const;
+    QPixmap picture_;
 };
 
 // The background of an editor page.

@@ -6,20 +6,40 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 class QSlider;
+class QStyle;
 class QWidget;
 
 namespace servoprog::app::editor_style {
 
-// The look of the editor's controls on the dark page ground, shared by the pages and the tuning
-// dialog.
+// The look of the editor's controls on the dark page ground, shared by the pages, the main
+// window's log and information boxes and the tuning dialog. The controls are drawn by one painted
+// style and coloured by their palettes, so that building them parses nothing.
 QFont Arial(int pixelSize, bool bold);
 QSlider* TrackBar(QWidget* parent);
 QLabel* Caption(QWidget* parent);
+// A rounded box that shows its checked state as a white tick on blue, unmistakable for the
+// hover or focus outline of an unchecked one.
 QCheckBox* CheckBox(QWidget* parent);
 QComboBox* List(QWidget* parent);
 // suffix is " S" or " %".
 QDoubleSpinBox* LevelEdit(QWidget* parent, const QString& suffix);
+
+// The servo information box and its labels.
+void StyleInfoBox(QGroupBox* box);
+void StyleInfoLabel(QLabel* label);
+// The status log: light text on its very dark blue ground, which the box paints itself, and slim
+// scroll bars.
+void StyleLogBox(QPlainTextEdit* box);
+// The rounded button of the tuning dialog.
+void StyleDialogButton(QPushButton* button);
+
+// The painted style the functions above set on their controls; it lives as long as the
+// application.
+QStyle* ControlStyle();
 
 }  // namespace servoprog::app::editor_style

@@ -38,7 +38,7 @@ constexpr FaultChoice kFaults[] = {
 
 // Room between the main window and this one.
 constexpr int kGap = 12;
-constexpr int kBytesPerRow = 16;
+constexpr int kBytesPerRow = 8;  // narrow enough to sit beside the main window on a 1280-pixel screen
 // Rows the memory view shows without scrolling: a 95-byte block under its title.
 constexpr int kMemoryLines = 7;
 
@@ -141,6 +141,14 @@ SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("state"));
 
+    // "V0.2" is a bootloader too old to be updated.
+    bootVersion_ = new QComboBox(this);
+    bootVersion_->setObjectName(QStringLiteral("bootVersion"));
+    bootVersion_->addItems({QStringLiteral("V1.2"), QStringLiteral("V0.2")});
+    connect(bootVersion_, &QComboBox::currentTextChanged, this, [this] { RefreshBootloader(); });
+    flash_ = new QLabel(this);
+    flash_->setObjectName(QStringLiteral("flash"));
+
     memory_ = new QPlainTextEdit(this);
     memory_->setObjectName(QStringLiteral("memory"));
     memory_->setReadOnly(true);
@@ -163,8 +171,11 @@ SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<
     layout->addWidget(fault_, 5, 0);
     layout->addWidget(button("injectFault", QStringLiteral("At next exchange"), &SimulatorWindow::InjectFault), 5, 1);
     layout->addWidget(refuseRestore_, 6, 0, 1, 2);
-    layout->addWidget(state_, 7, 0, 1, 2);
-    layout->addWidget(memory_, 8, 0, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Bootloader:"), this), 7, 0);
+    layout->addWidget(bootVersion_, 7, 1);
+    layout->addWidget(flash_, 8, 0, 1, 2);
+    layout->addWidget(state_, 9, 0, 1, 2);
+    layout->addWidget(memory_, 10, 0, 1, 2);
     state_->setText(StateText());
     RefreshMemory();
     adapter_.SetMemoryListener([this] { RefreshMemory(); });
@@ -173,6 +184,22 @@ SimulatorWindow::SimulatorWindow(link::SimulatedAdapter& adapter, std::function<
 SimulatorWindow::~SimulatorWindow()
 {
     adapter_.SetMemoryListener({});
+    if (link::SimulatedBootloader* bootloader = adapter_.Bootloader())
+        bootloader->SetChangeListener({});
+}
+
+void SimulatorWindow::RefreshBootloader()
+{
+    link::SimulatedBootloader* bootloader = adapter_.Bootloader();
+    if (bootloader == nullptr) {
+        flash_->setText(QStringLiteral("Flash: no servo"));
+        return;
+    }
+    bootloader->SetVersion(bootVersion_->currentText().toStdString());
+    bootloader->SetChangeListener([this, bootloader] {
+        flash_->setText(QStringLiteral("Flash: %1 bytes programmed").arg(bootloader->Flash().size()));
+    });
+    flash_->setText(QStringLiteral("Flash: %1 bytes programmed").arg(bootloader->Flash().size()));
 }
 
 void SimulatorWindow::PlaceBeside(const QWidget& window)
@@ -253,6 +280,7 @@ QString SimulatorWindow::MemoryText(const link::SimulatedServo* servo)
 void SimulatorWindow::RefreshMemory()
 {
     memory_->setPlainText(MemoryText(adapter_.Servo()));
+    RefreshBootloader();
 }
 
 void SimulatorWindow::Changed()

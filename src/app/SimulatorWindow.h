@@ -49,6 +49,8 @@ public:
     static QString MemoryText(const link::SimulatedServo* servo);
     // Shows the memory of the servo as it is now.
     void RefreshMemory();
+    // The bootloader version chosen and the flash's fill, for the servo plugged in now.
+    void RefreshBootloader();
 
 private:
     void Changed();
@@ -61,6 +63,8 @@ private:
     QComboBox* fault_ = nullptr;
     QCheckBox* refuseRestore_ = nullptr;
     QLabel* state_ = nullptr;
+    QComboBox* bootVersion_ = nullptr;
+    QLabel* flash_ = nullptr;
     QPlainTextEdit* memory_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -31,8 +32,7 @@ QLabel* InfoLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(editor_style::Arial(12, true));
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    editor_style::StyleInfoLabel(label);
     return label;
 }
 
@@ -40,10 +40,7 @@ QGroupBox* InfoBox(const QString& caption, QRect geometry, QWidget* page, std::a
 {
     auto* box = new QGroupBox(caption, page);
     box->setGeometry(geometry);
-    box->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid #5a443b; border-radius: 6px; margin-top: 8px; background: rgba(0,0,0,60);"
-        " font: bold 12px 'Arial'; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; color: rgb(1,159,233); }"));
+    editor_style::StyleInfoBox(box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 12, 6, 4);
     layout->setSpacing(1);
@@ -77,13 +74,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     Memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1_->setFrameShape(QFrame::NoFrame);
     Memo1_->setFont(editor_style::Arial(13, false));
-    Memo1_->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: #000024; color: #d7e7ff; selection-background-color: #1f6fb2; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0; }"
-        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0 2px; }"
-        "QScrollBar::handle { background: #1f6fb2; border-radius: 3px; min-height: 16px; min-width: 16px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    editor_style::StyleLogBox(Memo1_);
 
     rzpnl1_ = new QWidget(this);
     rzpnl1_->setObjectName(QStringLiteral("rzpnl1"));
@@ -146,6 +137,15 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     connect(Button(Command::Default), &QAbstractButton::clicked, this, &TForm1::vgcrnrbtnCornerButton9Click);
     connect(Button(Command::Exit), &QAbstractButton::clicked, this, &TForm1::imgExitClick);
     commands_[static_cast<std::size_t>(Command::Exit)] = [this] { close(); };
+    // Hidden picture buttons that carry the Read, Write and UPF handlers too.
+    const std::pair<const char*, void (TForm1::*)()> hidden[] = {
+        {"imgRead", &TForm1::imgReadClick}, {"img5", &TForm1::img5Click}, {"imgUPF", &TForm1::imgUPFClick}};
+    for (const auto& [name, handler] : hidden) {
+        auto* picture = new QPushButton(this);
+        picture->setObjectName(QString::fromLatin1(name));
+        picture->hide();
+        connect(picture, &QAbstractButton::clicked, this, handler);
+    }
 
     memoLog_ = std::make_unique<QtStatusLog>(*Memo1_);
     if (options_.sessionLog)

@@ -37,14 +37,9 @@ TForm3::TForm3(params::EditorModel& model, QWidget* parent)
 
     vgcrnrbtnCornerButton1_ = new QPushButton(QStringLiteral("OK"), this);
     vgcrnrbtnCornerButton1_->setObjectName(QStringLiteral("vgcrnrbtnCornerButton1"));
-    vgcrnrbtnCornerButton1_->setFont(style::Arial(14, true));
+    style::StyleDialogButton(vgcrnrbtnCornerButton1_);
     vgcrnrbtnCornerButton1_->setCursor(Qt::PointingHandCursor);
     vgcrnrbtnCornerButton1_->setGeometry(220, 130, 80, 28);
-    vgcrnrbtnCornerButton1_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a3a34, stop:1 #2a1f1b);"
-        " border: 1px solid #6a544a; border-radius: 8px; }"
-        "QPushButton:hover { border-color: #019fe9; }"
-        "QPushButton:pressed { background: #019fe9; }"));
     connect(vgcrnrbtnCornerButton1_, &QPushButton::clicked, this, &TForm3::vgcrnrbtnCornerButton1Click);
     hide();
 }

@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "app/Application.h"
+#include "app/FirstLoop.h"
 #include "app/LinkHost.h"
 #include "app/Program.h"
 #include "core/Settings.h"
 #include "core/StatusLog.h"
+#include "link/NoAdapters.h"
 
 namespace {
 
@@ -40,9 +42,15 @@ int main(int argc, char** argv)
         QStringLiteral("Keep the simulated servo's memory in <file>, loaded at start and saved after every write."),
         QStringLiteral("file"));
     parser.addOption(simMemoryOption);
+    // No adapter link at all, so that start-up can be timed without touching the USB bus.
+    QCommandLineOption noAdaptersOption(QStringLiteral("no-adapters"), QStringLiteral("Work without any adapter."));
+    noAdaptersOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(noAdaptersOption);
     parser.process(application);
 
     app::ProgramOptions options;
+    if (parser.isSet(noAdaptersOption))
+        options.controller = std::make_unique<link::NoAdapters>();
     if (parser.isSet(simulateOption)) {
         QString error;
         options.simulateFamily = app::ParseSimulateValue(parser.value(simulateOption), error);
@@ -65,6 +73,7 @@ int main(int argc, char** argv)
         program.Start();
         for (const std::string& problem : problems)
             program.Session().Log().AppendLog(problem);
+        app::QuitAfterFirstLoopIfAsked();
         return application.exec();
     } catch (const std::exception& error) {
         ShowError(error.what());

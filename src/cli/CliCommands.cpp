@@ -71,29 +71,39 @@ std::string Strip(const std::string& label, std::string_view prefix)
     return label.rfind(prefix, 0) == 0 ? label.substr(prefix.size()) : label;
 }
 
-Json ServoJson(Session& session)
-{
-    const int family = session.Link().ServoFamily;
-    const link::FamilyInfo* info = link::FindFamily(family);
-    const EditorPage page = info && info->page ? *info->page : EditorPage::Standard;
-    const ServoInfoLabels& labels = session.Shell().Labels(page);
-    Json servo = Json::Object();
-    servo.Set("family", family);
-    servo.Set("name", session.Link().ServoName);
-    servo.Set("manufacture", Strip(labels.manufacture, "Manufacture: "));
-    servo.Set("firmware", Strip(labels.firmware, "Firmware: "));
-    return servo;
-}
+// What the servo information box shows, without its captions.
+struct ServoFacts {
+    int family = 0;
+    std::string name, manufacture, firmware;
+};
 
-void PrintServo(std::ostream& out, const Json&, Session& session)
+ServoFacts FactsOf(Session& session)
 {
     const int family = session.Link().ServoFamily;
     const link::FamilyInfo* info = link::FindFamily(family);
     const ServoInfoLabels& labels = session.Shell().Labels(info && info->page ? *info->page : EditorPage::Standard);
-    out << "family: " << family << "\n"
-        << "name: " << session.Link().ServoName << "\n"
-        << "manufacture: " << Strip(labels.manufacture, "Manufacture: ") << "\n"
-        << "firmware: " << Strip(labels.firmware, "Firmware: ") << "\n";
+    return {family, session.Link().ServoName, Strip(labels.manufacture, "Manufacture: "),
+        Strip(labels.firmware, "Firmware: ")};
+}
+
+Json ServoJson(Session& session)
+{
+    const ServoFacts facts = FactsOf(session);
+    Json servo = Json::Object();
+    servo.Set("family", facts.family);
+    servo.Set("name", facts.name);
+    servo.Set("manufacture", facts.manufacture);
+    servo.Set("firmware", facts.firmware);
+    return servo;
+}
+
+void PrintServo(std::ostream& out, Session& session)
+{
+    const ServoFacts facts = FactsOf(session);
+    out << "family: " << facts.family << "\n"
+        << "name: " << facts.name << "\n"
+        << "manufacture: " << facts.manufacture << "\n"
+        << "firmware: " << facts.firmware << "\n";
 }
 
 std::vector<params::ValueText> Values(Session& session)
@@ -287,7 +297,7 @@ private:
     int Info()
     {
         if (Plain())
-            PrintServo(out_, result_, session_);
+            PrintServo(out_, session_);
         return kExitOk;
     }
 

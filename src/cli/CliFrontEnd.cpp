@@ -104,8 +104,9 @@ std::string FrontEnd::FirstError() const
 {
     if (!person_.Errors().empty())
         return person_.Errors().front();
+    // The core's failure lines all say "Error" or "ERROR" ("Error 04:...", "Boot Version:ERROR!").
     for (auto it = log_.History().rbegin(); it != log_.History().rend(); ++it)
-        if (it->rfind("Error", 0) == 0 || it->find("rror") != std::string::npos)
+        if (it->find("Error") != std::string::npos || it->find("ERROR") != std::string::npos)
             return *it;
     return {};
 }

@@ -3,19 +3,10 @@
 #include <optional>
 #include <string_view>
 
+#include "core/HexText.h"
+
 namespace servoprog::commands {
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Exactly N bytes written as 2 * N hex digits, in either case.
 template <std::size_t N>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/types.h>
 
+#include "core/HexText.h"
 #include "crypto/BlockCipher.h"
 
 namespace servoprog {
@@ -274,21 +275,6 @@ char* TXAes::HexToStr(const std::uint8_t* in, char* out, int count)
     return out;
 }
 
-namespace {
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 bool TXAes::StrToHex(const char* in, int len, std::uint8_t* out, int count)
 {
     if (len < 0 || count < 0 || (len > 0 && !in) || (count > 0 && !out))
@@ -299,9 +285,9 @@ bool TXAes::StrToHex(const char* in, int len, std::uint8_t* out, int count)
     // The text is read as if left-padded with '0' to 2 * count digits.
     const std::int64_t pad = digits - len;
     for (int i = 0; i < len; ++i)
-        if (HexDigitValue(in[i]) < 0)
+        if (HexDigit(in[i]) < 0)
             return false;
-    auto digitAt = [&](std::int64_t index) { return index < pad ? 0 : HexDigitValue(in[index - pad]); };
+    auto digitAt = [&](std::int64_t index) { return index < pad ? 0 : HexDigit(in[index - pad]); };
     for (int i = 0; i < count; ++i)
         out[i] = static_cast<std::uint8_t>(digitAt(2 * std::int64_t{i}) << 4 | digitAt(2 * std::int64_t{i} + 1));
     return true;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "core/HexText.h"
 #include "core/TextLines.h"
 #include "crypto/Xaes.h"
 
@@ -11,17 +12,6 @@ namespace servoprog::files {
 namespace {
 
 constexpr std::string_view kFirstLine = "SUCESS";
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char Lower(char c)
 {

@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/HexText.h"
+
 namespace servoprog::firmware {
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::string NotHex(std::size_t position)
 {

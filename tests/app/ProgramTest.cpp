@@ -15,6 +15,7 @@
 #include "app/Artwork.h"
 #include "app/LinkHost.h"
 #include "app/Program.h"
+#include "app/SimulatorWindow.h"
 #include "app/TForm1.h"
 #include "link/sim/SimulatedAdapter.h"
 #include "commands/Session.h"
@@ -73,6 +74,16 @@ TEST_F(ProgramTest, PluggedServoFillsTheEditor)
     EXPECT_EQ(Find<QLabel>(*program, "lbl2")->text(), QStringLiteral("Servo Angle: %1").arg(block[4]));
     EXPECT_EQ(Find<QCheckBox>(*program, "ckOLpro")->isChecked(), (block[37] & 0x80) != 0);
     EXPECT_FALSE(program->Form1().Button(Command::Default)->isEnabled());
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowClosesTheSimulatorWindowToo)
+{
+    auto program = Make(850);
+    ASSERT_NE(program->Simulator(), nullptr);
+    ASSERT_TRUE(program->Simulator()->isVisible());
+    program->Form1().Button(Command::Exit)->click();
+    EXPECT_FALSE(program->Form1().isVisible());
+    EXPECT_FALSE(program->Simulator()->isVisible()) << "no window is left to keep the program running";
 }
 
 TEST_F(ProgramTest, Family855ShowsTheReducedPage)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <sstream>
 
+#include "../firmware/FirmwareTestSupport.h"
 #include "ScriptedPerson.h"
 #include "app/Artwork.h"
 #include "app/LinkHost.h"
@@ -81,6 +83,22 @@ TEST_F(ServoButtonsTest, TheButtonsRunTheServoCommands)
     }
 }
 
+TEST_F(ServoButtonsTest, HiddenPicturesCarryTheReadAndWriteHandlers)
+{
+    auto program = Make(850);
+    link::SimulatedServo& servo = *program->Session().Simulator()->Servo();
+    servo.Block()[4] = 77;
+    auto* imgRead = program->Form1().findChild<QAbstractButton*>(QStringLiteral("imgRead"));
+    ASSERT_NE(imgRead, nullptr);
+    EXPECT_FALSE(imgRead->isVisible());
+    imgRead->click();
+    EXPECT_EQ(Lines(*program).back(), "Success read parameter!");
+    EXPECT_EQ(program->Session().Editor().Position(params::ControlId::rztrAngle), 77);
+    program->Form1().findChild<QAbstractButton*>(QStringLiteral("img5"))->click();
+    EXPECT_EQ(Lines(*program).back(), "Success write parameter!");
+    EXPECT_NE(program->Form1().findChild<QAbstractButton*>(QStringLiteral("imgUPF")), nullptr);
+}
+
 TEST_F(ServoButtonsTest, ShiftWriteAsksForARawDump)
 {
     testing::ScriptedPerson person;
@@ -116,6 +134,27 @@ TEST_F(ServoButtonsTest, ShiftReadWithTheAccessWordShowsTheTuningDialogBesideThe
     EXPECT_EQ(program->Form3().pos(), form.pos() + QPoint(50, 50));
     EXPECT_EQ(form.Log().LogText(), logBefore);
     EXPECT_EQ(program->Session().Simulator()->ExchangeCount(), exchangesBefore);
+}
+
+TEST_F(ServoButtonsTest, UpfUpdatesTheFirmwareAndTheServoIsFoundAgain)
+{
+    firmware::testing::TempFolder folder;
+    const auto lines = firmware::testing::ImageOfLines(20, "DS850");
+    const std::string image = folder.Write("servo.sfw",
+        firmware::testing::Enciphered(firmware::testing::Joined(lines), link::BootSettings{}.firmwareKeyByte));
+    testing::ScriptedPerson person;
+    person.openAnswers.push_back(FileChoice{image, 2});
+    auto program = Make(850, &person);
+    link::SimulatedBootloader& bootloader = *program->Session().Simulator()->Bootloader();
+
+    Click(*program, Command::Upf);
+    EXPECT_EQ(Lines(*program).back(), "Success Update!");
+    EXPECT_EQ(bootloader.Flash(), firmware::testing::DataOf(lines));
+    EXPECT_EQ(program->Session().Link().ServoFamily, 0);
+    EXPECT_TRUE(program->Session().tmr1().IsRunning());
+    for (int tick = 0; tick < 2; ++tick)  // the short and the long probe in turn
+        program->Session().PollTick();
+    EXPECT_EQ(program->Session().Link().ServoFamily, 850);
 }
 
 }  // namespace

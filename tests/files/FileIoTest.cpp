@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "Hex.h"
+#include "HexBytes.h"
 #include "files/FileIo.h"
 
 namespace servoprog::files {
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
-using testing::Hex;
+using testing::FromHex;
 
 class FileIoTest : public ::testing::Test {
 protected:
@@ -67,7 +67,7 @@ TEST_F(FileIoTest, SaveWritesExactlyTheChosenNameAndReplacesOldContent)
         return ::write(fd, data, std::min<std::size_t>(size, 3));
     };
 
-    const Bytes bytes = Hex("00 56 33 FF 0A 0D 1A 80");
+    const Bytes bytes = FromHex("00 56 33 FF 0A 0D 1A 80");
     const FileStatus status = WriteFileAtomically(path, bytes, trickle);
     ASSERT_TRUE(status.Ok()) << status.message;
     EXPECT_EQ(status.message, "");
@@ -77,9 +77,9 @@ TEST_F(FileIoTest, SaveWritesExactlyTheChosenNameAndReplacesOldContent)
     // Saving through a symbolic link replaces the file it points to and keeps the link.
     const fs::path link = folder_ / "link.svo";
     fs::create_symlink("servo", link);
-    ASSERT_TRUE(WriteFileAtomically(link, Hex("5633")).Ok());
+    ASSERT_TRUE(WriteFileAtomically(link, FromHex("5633")).Ok());
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Get(path), Hex("5633"));
+    EXPECT_EQ(Get(path), FromHex("5633"));
     fs::remove(link);
 
     // Saving nothing leaves an empty file, as for a servo family without a file format.
@@ -142,7 +142,7 @@ TEST_F(FileIoTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
         {"the chosen name is a folder", "folder", {}, FileFailure::CannotReplace, "Is a directory"},
         {"the folder was removed", "gone/a.svo", {}, FileFailure::CannotCreate, "No such file or directory"},
     };
-    const Bytes old = Hex("01 02 03");
+    const Bytes old = FromHex("01 02 03");
     Put(folder_ / "a.svo", old);
     fs::create_directory(folder_ / "folder");
     Put(folder_ / "folder" / "inside", old);

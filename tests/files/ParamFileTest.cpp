@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Hex.h"
+#include "HexBytes.h"
 #include "files/FileIo.h"
 #include "files/ParamFile.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using params::ParamBlock;
 using testing::Bytes;
-using testing::Hex;
+using testing::FromHex;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
@@ -120,8 +120,8 @@ TEST(SaveParamFile, WritesTheFamilysBytes)
         ParamBlock block;
         for (std::size_t i = 0; i < block.bytes.size(); ++i)
             block.bytes[i] = static_cast<std::uint8_t>(i);
-        EXPECT_EQ(SaveParamFile(c.family, block), Hex(c.file));
-        EXPECT_EQ(Bytes(block.bytes.begin(), block.bytes.end()), Hex(c.blockAfter));
+        EXPECT_EQ(SaveParamFile(c.family, block), FromHex(c.file));
+        EXPECT_EQ(Bytes(block.bytes.begin(), block.bytes.end()), FromHex(c.blockAfter));
     }
 }
 

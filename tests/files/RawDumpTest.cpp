@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "Hex.h"
+#include "HexBytes.h"
 #include "crypto/Xaes.h"
 #include "files/RawDump.h"
 
@@ -17,9 +17,9 @@ namespace servoprog::files {
 namespace {
 
 using testing::Bytes;
-using testing::Hex;
+using testing::FromHex;
 
-const Bytes kKey = Hex("a752e90b6cf413d84a9e25b770c15d86");
+const Bytes kKey = FromHex("a752e90b6cf413d84a9e25b770c15d86");
 
 // The 512-byte text area of a dump: the text, then zero bytes.
 Bytes Area(std::string_view text)
@@ -81,7 +81,7 @@ TEST(ReadRawDump, AcceptsDumpsForThisServo)
         const RawDump dump = ReadRawDump(Encipher(c.text), c.servoName, kDefaultRawDumpKey);
         ASSERT_EQ(dump.status, RawDumpStatus::Loaded) << dump.message;
         EXPECT_EQ(dump.message, "");
-        const Bytes expected = Hex(c.bytes);
+        const Bytes expected = FromHex(c.bytes);
         EXPECT_EQ(Bytes(dump.bytes.begin(), dump.bytes.begin() + static_cast<std::ptrdiff_t>(dump.count)), expected);
     }
 }
@@ -101,7 +101,7 @@ TEST(ReadRawDump, RefusesWithTheNumberedErrorOrNamesTheProblem)
          "Error 701:Can't Open config file!"},
         {"first line with a trailing blank", Encipher("SUCESS \r\n19\r\nS1\r\n0\r\n"), RawDumpStatus::NotADump,
          "Error 701:Can't Open config file!"},
-        {"enciphered under another key", Encipher(valid, Hex("00112233445566778899aabbccddeeff")),
+        {"enciphered under another key", Encipher(valid, FromHex("00112233445566778899aabbccddeeff")),
          RawDumpStatus::NotADump, "Error 701:Can't Open config file!"},
         {"format number 18", Encipher("SUCESS\r\n18\r\nS1\r\n0\r\n"), RawDumpStatus::WrongDump,
          "Error 702:Incorrect config file!"},
@@ -144,10 +144,10 @@ TEST(ReadRawDump, UsesOnlyTheFirst512BytesOfAFileUpTo1024)
     // Two blocks made with an independent AES tool from the text
     // "SUCESS\r\n19\r\nS1\r\n2\r\n0A\r\nff\r\n" and five zero bytes: the rest of the area is zero
     // in the file and deciphers to bytes that follow the text's terminating zero.
-    const Bytes shortFile = Hex("d4ed9d94af09af37ae3403cc7f8e917f 9e7ca8b3b07cfdc06b6f8d8ecee08a11");
+    const Bytes shortFile = FromHex("d4ed9d94af09af37ae3403cc7f8e917f 9e7ca8b3b07cfdc06b6f8d8ecee08a11");
     const RawDump fromShort = ReadRawDump(shortFile, "s1", kDefaultRawDumpKey);
     ASSERT_EQ(fromShort.status, RawDumpStatus::Loaded) << fromShort.message;
-    EXPECT_EQ(Bytes(fromShort.bytes.begin(), fromShort.bytes.begin() + 2), Hex("0A FF"));
+    EXPECT_EQ(Bytes(fromShort.bytes.begin(), fromShort.bytes.begin() + 2), FromHex("0A FF"));
 
     for (std::size_t size : {600u, 1024u}) {
         SCOPED_TRACE(size);

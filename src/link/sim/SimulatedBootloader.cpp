@@ -99,6 +99,8 @@ Report SimulatedBootloader::Write(const Report& request)
         if (dataWrites_ == wrongChecksum_.first)
             reply = wrongChecksum_.second;
     }
+    if (changed_)
+        changed_();
     return answer;
 }
 
@@ -109,6 +111,8 @@ Report SimulatedBootloader::Leave(const Report& request)
         return Answer(false);
     ++leaves_;
     active_ = false;
+    if (changed_)
+        changed_();
     return Answer(true);
 }
 

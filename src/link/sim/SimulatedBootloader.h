@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ public:
     // The bytes programmed since they were last erased, by address.
     const std::map<std::uint16_t, std::uint8_t>& Flash() const { return flash_; }
 
+    // Called after every erase, programmed record and leave, e.g. to show the flash's fill.
+    void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
     // The answer to one bootloader request (bank 0x80 to 0x83).
     Report Handle(const Report& request);
 
@@ -87,6 +91,7 @@ private:
     std::pair<int, std::uint8_t> wrongChecksum_{0, 0};
     std::vector<std::pair<std::uint8_t, std::uint8_t>> eraseRequests_;
     std::map<std::uint16_t, std::uint8_t> flash_;
+    std::function<void()> changed_;
 };
 
 }  // namespace servoprog::link

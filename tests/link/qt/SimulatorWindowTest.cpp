@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +12,7 @@
 
 #include "app/SimulatorWindow.h"
 #include "core/Clock.h"
+#include "link/BootProtocol.h"
 #include "link/sim/SimulateOption.h"
 
 namespace servoprog::app {
@@ -69,21 +72,26 @@ TEST(SimulatorWindowTest, PlaceBesideKeepsTheWindowOnTheMainWindowsScreen)
         << available.width() << "x" << available.height();
 }
 
-TEST(SimulatorWindowTest, MemoryTextShowsEachBlockSixteenBytesARow)
+TEST(SimulatorWindowTest, MemoryTextShowsEachBlockEightBytesARow)
 {
     link::SimulatedServo servo438(438);
     EXPECT_EQ(SimulatorWindow::MemoryText(&servo438).toStdString(),
         "Parameter block, 22 bytes at 55A7\n"
-        "55A7  06 1E 1C 00 F0 2F C8 0A B4 B4 03 00 99 14 66 41\n"
+        "55A7  06 1E 1C 00 F0 2F C8 0A\n"
+        "55AF  B4 B4 03 00 99 14 66 41\n"
         "55B7  4A 82 00 00 20 00\n"
         "Identity block, 13 bytes at 55AA\n"
-        "55AA  44 53 34 33 38 00 00 00 2E B4 01 02 00");
+        "55AA  44 53 34 33 38 00 00 00\n"
+        "55B2  2E B4 01 02 00");
     link::SimulatedServo servo851(851);
     EXPECT_EQ(SimulatorWindow::MemoryText(&servo851).toStdString(),
         "Parameter block, 43 bytes at 0000\n"
-        "0000  06 28 32 00 00 00 C8 0A 64 64 03 00 99 66 4A 14\n"
-        "0010  41 82 00 00 40 00 00 00 00 00 00 00 00 00 00 0F\n"
-        "0020  06 16 44 53 38 35 31 00 00 00 00");
+        "0000  06 28 32 00 00 00 C8 0A\n"
+        "0008  64 64 03 00 99 66 4A 14\n"
+        "0010  41 82 00 00 40 00 00 00\n"
+        "0018  00 00 00 00 00 00 00 0F\n"
+        "0020  06 16 44 53 38 35 31 00\n"
+        "0028  00 00 00");
     EXPECT_EQ(SimulatorWindow::MemoryText(nullptr).toStdString(), "No servo");
 }
 
@@ -103,12 +111,12 @@ TEST(SimulatorWindowTest, MemoryViewFollowsWritesRestoresAndPlugging)
         ASSERT_EQ(device->WriteReport(request), link::HidStatus::Ok);
         ASSERT_EQ(device->ReadReport(answer, 100), link::HidStatus::Ok);
     };
-    EXPECT_EQ(row(1), "0000  3B D0 0B F6 64 64 80 03 00 06 00 64 20 00 00 B4");
+    EXPECT_EQ(row(1), "0000  3B D0 0B F6 64 64 80 03");
 
     exchange({0, 0xCB, 0x00, 0x11, 2, 0xAB, 0xCD});
-    EXPECT_EQ(row(2), "0010  00 AB CD C8 12 0A 06 02 00 00 06 00 06 00 06 00") << "the write lands";
+    EXPECT_EQ(row(3), "0010  00 AB CD C8 12 0A 06 02") << "the write lands";
     exchange({0, 0x5A, 0, 0, 1});
-    EXPECT_EQ(row(2), "0010  00 C8 C8 C8 12 0A 06 02 00 00 06 00 06 00 06 00") << "the factory block is back";
+    EXPECT_EQ(row(3), "0010  00 C8 C8 C8 12 0A 06 02") << "the factory block is back";
 
     adapter->UnplugServo();
     EXPECT_EQ(memory->toPlainText(), QStringLiteral("No servo"));
@@ -134,6 +142,32 @@ TEST(SimulatorWindowTest, RefusedFactoryRestoreHoldsForEveryServoPluggedIn)
     EXPECT_EQ(restore(), 0x00);
     window.findChild<QCheckBox*>(QStringLiteral("refuseRestore"))->setChecked(false);
     EXPECT_EQ(restore(), 0xAA);
+}
+
+TEST(SimulatorWindowTest, ChoosesTheBootloaderVersionAndShowsTheFlashFill)
+{
+    VirtualClock clock;
+    auto adapter = link::MakeSimulatedController(clock, 850);
+    link::HidDevice* device = adapter->Claim(link::kAdapterVendorId, link::kAdapterProductId).device;
+    SimulatorWindow window(*adapter);
+    auto version = [device] {
+        const link::BootSettings boot;
+        link::Report query{link::kReportNumber, link::kBootQuery, 4};
+        std::copy(boot.queryPattern.begin(), boot.queryPattern.end(), query.begin() + 3);
+        link::Report answer{};
+        EXPECT_EQ(device->WriteReport(query), link::HidStatus::Ok);
+        EXPECT_EQ(device->ReadReport(answer, 100), link::HidStatus::Ok);
+        return std::string(answer.begin() + 5, answer.begin() + 9);
+    };
+    auto* flash = window.findChild<QLabel*>(QStringLiteral("flash"));
+    EXPECT_EQ(version(), "V1.2");
+    EXPECT_EQ(flash->text(), QStringLiteral("Flash: 0 bytes programmed"));
+    window.findChild<QComboBox*>(QStringLiteral("bootVersion"))->setCurrentText(QStringLiteral("V0.2"));
+    EXPECT_EQ(version(), "V0.2");
+    window.findChild<QPushButton*>(QStringLiteral("plugServo"))->click();
+    EXPECT_EQ(version(), "V0.2") << "a servo plugged in later gets the chosen bootloader";
+    window.findChild<QPushButton*>(QStringLiteral("unplugServo"))->click();
+    EXPECT_EQ(flash->text(), QStringLiteral("Flash: no servo"));
 }
 
 }  // namespace

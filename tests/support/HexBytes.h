@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
-namespace servoprog::files::testing {
+namespace servoprog::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes from hex text such as "a752 e90b" or "A9 01"; blanks are ignored.
-inline Bytes Hex(std::string_view text)
+// Bytes from hex text such as "a752 e90b" or "A9 01" (blanks and line ends are ignored), written
+// apart from the code under test so that expected bytes never come from our own parser.
+inline Bytes FromHex(std::string_view text)
 {
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9')
@@ -23,7 +24,7 @@ inline Bytes Hex(std::string_view text)
     };
     Bytes bytes;
     int high = -1;
-    for (char c : text) {
+    for (const char c : text) {
         if (c == ' ' || c == '\n')
             continue;
         if (high < 0) {
@@ -38,4 +39,4 @@ inline Bytes Hex(std::string_view text)
     return bytes;
 }
 
-}  // namespace servoprog::files::testing
+}  // namespace servoprog::testing
