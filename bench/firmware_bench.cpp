@@ -19,6 +19,7 @@
 #include "link/sim/SimulatedAdapter.h"
 #include "link/sim/SimulatedBootloader.h"
 #include "link/Transport.h"
+#include "support/BenchImage.h"
 
 namespace {
 
@@ -41,32 +42,12 @@ private:
     std::string path_;
 };
 
-// Header, one erase of the whole flash, 7 997 records of 16 bytes, the end-of-file record.
-std::string ImageText()
-{
-    std::string text = "@1001DS850\r\n$0000\r\n";
-    char line[64];
-    for (std::size_t i = 0; i + 3 < kImageLines; ++i) {
-        const auto address = static_cast<unsigned>(i * 16 & 0xFFFF);
-        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
-        int at = std::snprintf(line, sizeof line, ":10%04X00", address);
-        for (unsigned k = 0; k < 16; ++k) {
-            const unsigned byte = (i * 7 + k * 13) & 0xFF;
-            sum += byte;
-            at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X", byte);
-        }
-        std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += line;
-    }
-    return text + ":00000001FF\r\n";
-}
-
 // The enciphered image, written once for the whole program.
 const std::string& ImagePath()
 {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path() / ("servoprog-bench-" + std::to_string(::getpid()) + ".sfw");
-        const std::string text = ImageText();
+        const std::string text = bench::BenchImageText(kImageLines);
         TXAes xs1;
         const auto key = firmware::MakeFirmwareKey(link::BootSettings{}.firmwareKeyByte);
         std::vector<std::uint8_t> sfw;

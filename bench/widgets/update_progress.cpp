@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/TForm1.h"
+#include "../support/BenchImage.h"
 #include "core/Clock.h"
 #include "core/Person.h"
 #include "core/ShellState.h"
@@ -32,32 +33,12 @@ using namespace servoprog;
 
 constexpr std::size_t kImageLines = 8000;
 
-// Header, one erase of the whole flash, records of 16 bytes, the end-of-file record.
-std::string ImageText()
-{
-    std::string text = "@1001DS850\r\n$0000\r\n";
-    char line[64];
-    for (std::size_t i = 0; i + 3 < kImageLines; ++i) {
-        const auto address = static_cast<unsigned>(i * 16 & 0xFFFF);
-        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
-        int at = std::snprintf(line, sizeof line, ":10%04X00", address);
-        for (unsigned k = 0; k < 16; ++k) {
-            const unsigned byte = (i * 7 + k * 13) & 0xFF;
-            sum += byte;
-            at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X", byte);
-        }
-        std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += line;
-    }
-    return text + ":00000001FF\r\n";
-}
-
 std::string ImagePath()
 {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path()
             / ("servoprog-progress-bench-" + std::to_string(::getpid()) + ".sfw");
-        const std::string text = ImageText();
+        const std::string text = bench::BenchImageText(kImageLines);
         const auto key = firmware::MakeFirmwareKey(link::BootSettings{}.firmwareKeyByte);
         std::vector<std::uint8_t> sfw;
         TXAes().AESEncBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), sfw, key.data());
