@@ -1,48 +1,14 @@
 #include "app/Artwork.h"
-#include "app/EditorStyle.h"
+#include "app/FixedTextPictures.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 
 namespace servoprog::app {
-
-namespace {
-
-using editor_style::Arial;
-
-// A small servo seen from above: case, mounting ears, output spline and a horn.
-void DrawServo(QPainter& p, QRectF box)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(box.left() + box.width() * 0.12, box.top() + box.height() * 0.22, box.width() * 0.76,
-        box.height() * 0.56);
-    QLinearGradient caseFill(body.topLeft(), body.bottomLeft());
-    caseFill.setColorAt(0, QColor(0x3a, 0x44, 0x52));
-    caseFill.setColorAt(1, QColor(0x1c, 0x22, 0x2b));
-    p.setPen(QPen(QColor(0x7f, 0xb7, 0xe6), 1.5));
-    p.setBrush(caseFill);
-    p.drawRoundedRect(QRectF(box.left(), body.top() + body.height() * 0.25, box.width(), body.height() * 0.5), 4, 4);
-    p.drawRoundedRect(body, 6, 6);
-    const QPointF spline(body.left() + body.width() * 0.3, body.center().y());
-    p.setBrush(QColor(0xd9, 0xdf, 0xe6));
-    p.setPen(QPen(QColor(0x9a, 0xa6, 0xb2), 1));
-    QPainterPath horn;
-    horn.addRoundedRect(QRectF(spline.x() - 7, spline.y() - body.height() * 0.62, 14, body.height() * 1.24), 7, 7);
-    p.drawPath(horn);
-    p.setBrush(QColor(0x24, 0x6b, 0xb3));
-    p.drawEllipse(spline, 6, 6);
-    p.setPen(QPen(QColor(0x01, 0x9f, 0xe9), 2));
-    p.drawLine(QPointF(body.right() - 24, body.bottom() - 10), QPointF(body.right() - 8, body.bottom() - 10));
-    p.restore();
-}
-
-}  // namespace
 
 HeaderPicture::HeaderPicture(QWidget* parent) : QWidget(parent)
 {
@@ -55,48 +21,14 @@ void HeaderPicture::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
-        picture_ = QPixmap(size() * ratio);
+        picture_ = QImage(size() * ratio, kHeaderFormat);
         picture_.setDevicePixelRatio(ratio);
         QPainter p(&picture_);
-        Draw(p);
+        DrawHeader(p, size(), PreparedTexts());
     }
     QPainter p(this);
     const QRect area = event->rect();
-    p.drawPixmap(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
-}
-
-void HeaderPicture::Draw(QPainter& p) const
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient ground(0, 0, 0, height());
-    ground.setColorAt(0, QColor(0x12, 0x2a, 0x47));
-    ground.setColorAt(0.55, QColor(0x0a, 0x17, 0x2a));
-    ground.setColorAt(1, QColor(0x05, 0x0b, 0x16));
-    p.fillRect(rect(), ground);
-
-    // Fine circuit lines across the band.
-    p.setPen(QPen(QColor(0x1d, 0x4f, 0x80, 90), 1));
-    for (int y = 14; y < 100; y += 12)
-        p.drawLine(QPointF(330, y), QPointF(760, y + 30));
-    QRadialGradient glow(QPointF(640, 52), 160);
-    glow.setColorAt(0, QColor(0x01, 0x9f, 0xe9, 70));
-    glow.setColorAt(1, QColor(0x01, 0x9f, 0xe9, 0));
-    p.fillRect(QRectF(460, 0, 300, 105), glow);
-    DrawServo(p, QRectF(575, 14, 130, 80));
-
-    p.setPen(Qt::white);
-    p.setFont(Arial(30, true));
-    p.drawText(QPointF(38, 52), QStringLiteral("SERVO PROGRAMMER"));
-    p.setPen(kInfoCaptionColour);
-    p.setFont(Arial(13, false));
-    p.drawText(QPointF(40, 78), QStringLiteral("Digital servo set-up  \u00b7  parameters  \u00b7  firmware"));
-
-    // Frame around the status log box, which lies at (38, 109).
-    p.setPen(QPen(QColor(0x1f, 0x6f, 0xb2), 1.5));
-    p.setBrush(QColor(0, 0, 0x24));
-    p.drawRoundedRect(QRectF(33.5, 104.5, 699, 133), 7, 7);
-    p.setPen(QPen(QColor(0x01, 0x9f, 0xe9), 2));
-    p.drawLine(QPointF(0, height() - 1), QPointF(width(), height() - 1));
+    p.drawImage(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
 }
 
 void HeaderPicture::mousePressEvent(QMouseEvent* event)
@@ -126,25 +58,7 @@ PagePicture::PagePicture(Kind kind, QWidget* parent) : QWidget(parent), kind_(ki
 void PagePicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient ground(0, 0, 0, 412);
-    ground.setColorAt(0, QColor(46, 33, 29));
-    ground.setColorAt(1, kPanelColour);
-    p.fillRect(rect(), ground);
-    // A lighter well behind the controls, leaving the command column free.
-    p.setPen(QPen(QColor(0x5a, 0x44, 0x3b), 1));
-    p.setBrush(QColor(255, 255, 255, 10));
-    p.drawRoundedRect(QRectF(6.5, 6.5, 624, 398), 10, 10);
-    if (kind_ == Kind::Standard) {
-        // The web link drawn under its click area `img8` at (536, 352).
-        p.setPen(QColor(0x01, 0x9f, 0xe9));
-        p.setFont(Arial(13, true));
-        p.drawText(QRectF(536, 352, 92, 49), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Home page \u203a"));
-    } else {
-        p.setPen(QColor(0x9a, 0x86, 0x7c));
-        p.setFont(Arial(12, false));
-        p.drawText(QRectF(64, 260, 400, 20), Qt::AlignLeft, QStringLiteral("Reduced parameter set"));
-    }
+    DrawPage(p, kind_ == Kind::Standard, size(), PreparedTexts());
 }
 
 void CommandStrip::paintEvent(QPaintEvent*)
@@ -162,7 +76,7 @@ void CommandStrip::paintEvent(QPaintEvent*)
 CornerButton::CornerButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
     setText(caption);
-    setFont(Arial(14, true));
+    setFont(CornerButtonFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -194,31 +108,16 @@ void CornerButton::keyReleaseEvent(QKeyEvent* event)
 void CornerButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = underMouse() && isEnabled();
-    QLinearGradient fill(r.topLeft(), r.bottomLeft());
-    if (!isEnabled()) {
-        fill.setColorAt(0, QColor(0x55, 0x55, 0x58));
-        fill.setColorAt(1, QColor(0x3a, 0x3a, 0x3d));
-    } else if (isDown()) {
-        fill.setColorAt(0, QColor(0x12, 0x3f, 0x70));
-        fill.setColorAt(1, QColor(0x1d, 0x5c, 0x9e));
-    } else {
-        fill.setColorAt(0, hover ? QColor(0x3d, 0x95, 0xe8) : QColor(0x2b, 0x7b, 0xd1));
-        fill.setColorAt(1, hover ? QColor(0x1f, 0x5f, 0xa6) : QColor(0x18, 0x4b, 0x86));
-    }
-    p.setPen(QPen(isEnabled() ? QColor(0x8c, 0xc8, 0xff) : QColor(0x70, 0x70, 0x74), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2.6, r.height() / 2.6);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 8, 8);
-    }
-    p.setPen(isEnabled() ? Qt::white : QColor(0xa0, 0xa0, 0xa4));
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    ButtonLook look;
+    look.rect = rect();
+    look.inWindow = mapTo(window(), QPoint(0, 0));
+    look.text = text();
+    look.font = font();
+    look.enabled = isEnabled();
+    look.hover = underMouse();
+    look.down = isDown();
+    look.focus = hasFocus();
+    DrawCornerButton(p, look, PreparedTexts());
 }
 
 QPixmap IndicatorPixmap(bool connected)

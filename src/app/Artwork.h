@@ -4,13 +4,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <QImage>
+
 #include <functional>
 
-namespace servoprog::app {
+#include "app/art/ArtworkDrawing.h"
 
-inline const QColor kPanelColour(35, 24, 21);
-inline const QColor kLogGround(0x00, 0x00, 0x24);
-inline const QColor kInfoCaptionColour(1, 159, 233);
+namespace servoprog::app {
 
 // The header band `img1`: the program's wordmark and the frame around the status log. It is drawn
 // once into a picture of its own, which every later repaint copies. Mouse presses are handed to
@@ -30,8 +30,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void Draw(QPainter& p) const;
-    QPixmap picture_;
+    QImage picture_;
 };
 
 // The background of an editor page.
@@ -63,7 +62,7 @@ class CornerButton : public QAbstractButton {
     Q_OBJECT
 public:
     CornerButton(const QString& caption, QWidget* parent);
-    QSize sizeHint() const override { return {87, 31}; }
+    QSize sizeHint() const override { return kCornerButtonSize; }
     // Modifiers held at the last click, for the hidden Shift variants of the commands.
     Qt::KeyboardModifiers ClickModifiers() const { return clickModifiers_; }
 

@@ -515,15 +515,6 @@ QStyle* ControlStyle()
     return style;
 }
 
-QFont Arial(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setStyleHint(QFont::SansSerif);  // Liberation Sans or another sans-serif where Arial is missing
-    return font;
-}
-
 QSlider* TrackBar(QWidget* parent)
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);

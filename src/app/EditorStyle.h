@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include "app/art/ArtworkDrawing.h"
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -19,7 +21,6 @@ namespace servoprog::app::editor_style {
 // The look of the editor's controls on the dark page ground, shared by the pages, the main
 // window's log and information boxes and the tuning dialog. The controls are drawn by one painted
 // style and coloured by their palettes, so that building them parses nothing.
-QFont Arial(int pixelSize, bool bold);
 QSlider* TrackBar(QWidget* parent);
 QLabel* Caption(QWidget* parent);
 // A rounded box that shows its checked state as a white tick on blue, unmistakable for the

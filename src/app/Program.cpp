@@ -54,10 +54,6 @@ Program::Program(ProgramOptions options)
     if (!memoryFileProblem.empty())
         session_->Log().AppendLog(memoryFileProblem);
     editorView_ = std::make_unique<EditorView>(session_->Editor(), form1_->StandardPage(), form1_->ReducedPage());
-    form2_ = std::make_unique<TForm2>(form1_.get());
-    form3_ = std::make_unique<TForm3>(session_->Editor());
-    form2_->hide();
-    form3_->hide();
 
     // The servo and file commands live in the session's core; the buttons only start them.
     form1_->SetCommand(Command::Read, [this] { commands::ReadCommand(*session_); });
@@ -67,11 +63,11 @@ Program::Program(ProgramOptions options)
     form1_->SetCommand(Command::Save, [this] { commands::Save(*session_); });
     form1_->SetCommand(Command::Upf, [this] { commands::UpdateCommand(*session_); });
     form1_->QtPersonOfWindow().SetConfirmDialog(
-        [this](const QString& text) { return AskFirmwareConfirmation(form1_.get(), *form2_, text); });
+        [this](const QString& text) { return AskFirmwareConfirmation(form1_.get(), Form2(), text); });
     // Shift + Read shows the tuning dialog 50 pixels right of and below the main window's corner.
     session_->SetTuningDialog([this] {
-        form3_->move(form1_->pos() + QPoint(50, 50));
-        form3_->show();
+        Form3().move(form1_->pos() + QPoint(50, 50));
+        Form3().show();
     });
 
     auto runner = [this](const std::function<void()>& handler) { form1_->RunHandler(handler); };
@@ -98,6 +94,24 @@ Program::~Program()
     editorView_.reset();
     form1_.reset();
     session_.reset();
+}
+
+TForm2& Program::Form2()
+{
+    if (!form2_) {
+        form2_ = std::make_unique<TForm2>(form1_.get());
+        form2_->hide();
+    }
+    return *form2_;
+}
+
+TForm3& Program::Form3()
+{
+    if (!form3_) {
+        form3_ = std::make_unique<TForm3>(session_->Editor());
+        form3_->hide();
+    }
+    return *form3_;
 }
 
 void Program::Start()

@@ -51,8 +51,9 @@ public:
 
     commands::Session& Session() { return *session_; }
     TForm1& Form1() { return *form1_; }
-    TForm2& Form2() { return *form2_; }
-    TForm3& Form3() { return *form3_; }
+    // The dialogs are made hidden when first needed, so that start-up builds only what it shows.
+    TForm2& Form2();
+    TForm3& Form3();
     EditorView& Editor() { return *editorView_; }
     LinkHost& Host() { return *linkHost_; }
     SimulatorWindow* Simulator() { return simulatorWindow_.get(); }

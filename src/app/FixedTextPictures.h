@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+
+#include "app/art/ArtworkDrawing.h"
+
+namespace servoprog::app {
+
+// One fixed text of the artwork drawn ahead at build time (by make-fixed-texts): the rectangle it
+// changed, with the ground beneath it, as opaque premultiplied ARGB pixels.
+struct FixedTextPicture {
+    const char16_t* key;
+    int x;
+    int y;
+    int width;
+    int height;
+    const unsigned int* pixels;
+};
+
+// The pictures generated for this build.
+std::span<const FixedTextPicture> FixedTextPictures();
+
+// Copies a fixed text's picture where one was drawn ahead for it and the painter draws at one device
+// pixel a pixel without a transformation; draws the text itself otherwise.
+const FixedTexts& PreparedTexts();
+
+}  // namespace servoprog::app
