@@ -13,7 +13,7 @@ namespace servoprog::app {
 HeaderPicture::HeaderPicture(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("img1"));
-    setFixedSize(760, 245);
+    setFixedSize(kHeaderSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -21,10 +21,18 @@ void HeaderPicture::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
-        picture_ = QImage(size() * ratio, kHeaderFormat);
-        picture_.setDevicePixelRatio(ratio);
-        QPainter p(&picture_);
-        DrawHeader(p, size(), PreparedTexts());
+        // The band drawn ahead at build time is opaque, so its pixels read the same in the
+        // header's own format; it is used where it is, without a copy.
+        const FixedTextPicture* drawn = ratio == 1 ? FindFixedTextPicture(HeaderPictureKey(size())) : nullptr;
+        if (drawn && drawn->x == 0 && drawn->y == 0 && QSize(drawn->width, drawn->height) == size()) {
+            picture_ = QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height,
+                drawn->width * 4, kHeaderFormat);
+        } else {
+            picture_ = QImage(size() * ratio, kHeaderFormat);
+            picture_.setDevicePixelRatio(ratio);
+            QPainter p(&picture_);
+            DrawHeader(p, size(), PreparedTexts());
+        }
     }
     QPainter p(this);
     const QRect area = event->rect();

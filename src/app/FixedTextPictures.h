@@ -17,8 +17,11 @@ struct FixedTextPicture {
     const unsigned int* pixels;
 };
 
-// The pictures generated for this build.
+// The pictures generated for this build. Beside the texts, they hold the whole header band under
+// HeaderPictureKey, opaque.
 std::span<const FixedTextPicture> FixedTextPictures();
+// The picture drawn ahead under key, or null.
+const FixedTextPicture* FindFixedTextPicture(QStringView key);
 
 // Copies a fixed text's picture where one was drawn ahead for it and the painter draws at one device
 // pixel a pixel without a transformation; draws the text itself otherwise.

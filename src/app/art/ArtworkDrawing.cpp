@@ -93,6 +93,8 @@ void DrawHeader(QPainter& p, QSize size, const FixedTexts& texts)
     p.drawLine(QPointF(0, height - 1), QPointF(width, height - 1));
 }
 
+QString HeaderPictureKey(QSize size) { return QStringLiteral("header %1x%2").arg(size.width()).arg(size.height()); }
+
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
 {
     p.setRenderHint(QPainter::Antialiasing);

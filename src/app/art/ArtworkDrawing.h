@@ -39,6 +39,10 @@ public:
 
 // The header band `img1` of the given size: ground, wordmark and the frame around the status log.
 void DrawHeader(QPainter& p, QSize size, const FixedTexts& texts);
+// The size of the main window's header band, and the key under which the whole band of a size is
+// drawn ahead.
+inline constexpr QSize kHeaderSize(760, 245);
+QString HeaderPictureKey(QSize size);
 
 // The background of an editor page.
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts);

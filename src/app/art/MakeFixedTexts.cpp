@@ -115,12 +115,22 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
 
     Recorder recorder;
+    QImage firstHeader;
     for (const QColor ground : {QColor(Qt::black), QColor(Qt::white)}) {
         {
-            QImage header(760, 245, kHeaderFormat);
+            QImage header(kHeaderSize, kHeaderFormat);
             header.fill(ground);
-            QPainter p(&header);
-            DrawHeader(p, header.size(), recorder);
+            {
+                QPainter p(&header);
+                DrawHeader(p, header.size(), recorder);
+            }
+            // The whole band too, which covers its ground: the program copies it instead of drawing
+            // its gradients, lines and servo.
+            if (!recorder.secondPass)
+                firstHeader = header;
+            else if (header == firstHeader)
+                recorder.pictures.push_back({HeaderPictureKey(kHeaderSize), QPoint(0, 0),
+                    header.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
         }
         for (bool standard : {true, false}) {
             QImage page(760, 440, kBackingStoreFormat);
