@@ -6,7 +6,6 @@
 namespace servoprog::firmware {
 namespace {
 
-constexpr std::uint8_t kAdapterConfigBank = 0x90;
 // What follows the header of an in report.
 constexpr std::size_t kReplyOffset = 5;
 constexpr std::size_t kFrameOffset = 3;
@@ -120,7 +119,7 @@ void Bootloader::SendAdapterSelector(std::uint8_t selector)
 {
     link::Report& out = transport_.OutReport;
     out[0] = link::kReportNumber;
-    out[1] = kAdapterConfigBank;
+    out[1] = link::kConfigWriteBank;
     out[2] = selector;
     if (transport_.SendOutReport())
         transport_.ReceiveInReport();

@@ -13,12 +13,8 @@ namespace {
 constexpr std::uint8_t kProbeBank = 0x8A;
 constexpr std::uint8_t kShortProbe = 4;
 constexpr std::uint8_t kLongProbe = 254;
-constexpr std::uint8_t kConfigReadBank = 0x91;
-constexpr std::uint8_t kConfigWriteBank = 0x90;
 constexpr std::uint16_t kConfigWriteAddress = 0x1300;
-constexpr std::uint8_t kConfigured = 19;
 constexpr int kIdentifyPauseMs = 25;
-
 
 // The families that answer the short probe; their answers carry the version mark in byte 7.
 constexpr int kShortProbeFamilies[] = {kFamily850, kFamily851, kFamily855};
@@ -124,11 +120,11 @@ bool Detection::InitAdapter()
     transport_.ReadServoMemory(kConfigReadBank, 0, configuration.data(), configuration.size());
     configurationByte_ = configuration[0];
     if (configuration[0] != 0)
-        return configuration[0] == kConfigured;
+        return configuration[0] == kAdapterConfigured;
     transport_.WriteServoMemory(kConfigWriteBank, kConfigWriteAddress, configuration.data(), configuration.size());
     transport_.ReadServoMemory(kConfigReadBank, 0, configuration.data(), configuration.size());
     configurationByte_ = configuration[0];
-    if (configuration[0] != kConfigured)
+    if (configuration[0] != kAdapterConfigured)
         return false;
     log_.AppendLog("Initial read parameter!");
     return true;

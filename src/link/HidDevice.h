@@ -10,6 +10,11 @@ inline constexpr std::uint16_t kAdapterVendorId = 0x0471;
 inline constexpr std::uint16_t kAdapterProductId = 0x13AA;
 inline constexpr std::size_t kReportSize = 64;
 inline constexpr std::uint8_t kReportNumber = 4;
+// The adapter's own configuration: read from bank 0x91, written to bank 0x90 (whose address high
+// byte selects what is set); byte 0 reads 19 once the adapter is configured.
+inline constexpr std::uint8_t kConfigReadBank = 0x91;
+inline constexpr std::uint8_t kConfigWriteBank = 0x90;
+inline constexpr std::uint8_t kAdapterConfigured = 19;
 
 // One HID report as it crosses the wire; byte 0 is the report number.
 using Report = std::array<std::uint8_t, kReportSize>;

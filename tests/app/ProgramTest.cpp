@@ -17,6 +17,7 @@
 #include "app/Program.h"
 #include "app/SimulatorWindow.h"
 #include "app/TForm1.h"
+#include "core/TextLines.h"
 #include "link/sim/SimulatedAdapter.h"
 #include "commands/Session.h"
 
@@ -46,14 +47,7 @@ protected:
         return program.Form1().findChild<T*>(QString::fromLatin1(name));
     }
 
-    static std::vector<std::string> Lines(Program& program)
-    {
-        std::vector<std::string> lines;
-        std::stringstream text(program.Form1().Log().LogText());
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> Lines(Program& program) { return SplitLines(program.Form1().Log().LogText()); }
 
     VirtualClock clock;
     testing::ScriptedPerson person;

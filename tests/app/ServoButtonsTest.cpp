@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <sstream>
 
 #include "../firmware/FirmwareTestSupport.h"
 #include "ScriptedPerson.h"
@@ -12,6 +11,7 @@
 #include "app/LinkHost.h"
 #include "app/Program.h"
 #include "app/TForm1.h"
+#include "core/TextLines.h"
 #include "app/TForm3.h"
 #include "commands/Session.h"
 #include "link/sim/SimulatedAdapter.h"
@@ -37,14 +37,7 @@ protected:
         return program;
     }
 
-    static std::vector<std::string> Lines(Program& program)
-    {
-        std::vector<std::string> lines;
-        std::stringstream text(program.Form1().Log().LogText());
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> Lines(Program& program) { return SplitLines(program.Form1().Log().LogText()); }
 
     static void Click(Program& program, Command command, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -13,8 +13,6 @@
 namespace servoprog::link {
 namespace {
 
-constexpr std::uint8_t kConfigReadBank = 0x91;
-constexpr std::uint8_t kConfigWriteBank = 0x90;
 // A status other than 0 and 4 refuses a request although it is acknowledged.
 constexpr std::uint8_t kRefusingStatus = 2;
 

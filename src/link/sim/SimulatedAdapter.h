@@ -46,7 +46,7 @@ public:
         std::optional<Report> answer;
     };
 
-    static constexpr std::uint8_t kConfigured = 19;
+    static constexpr std::uint8_t kConfigured = kAdapterConfigured;
     static constexpr std::size_t kConfigurationSize = 32;
     inline static const std::string kDefaultProduct = "Servo Programmer V1.2 (simulated)";
 
