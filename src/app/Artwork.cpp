@@ -2,11 +2,9 @@
 #include "app/FixedTextPictures.h"
 
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
 
 namespace servoprog::app {
 
@@ -17,26 +15,46 @@ HeaderPicture::HeaderPicture(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+// A picture drawn ahead that covers a whole widget of the given size, opaque and so the same in the
+// widget's own format, used where it is without a copy; or a null image.
+QImage WholePicture(const QString& key, QSize size, QImage::Format format)
+{
+    const FixedTextPicture* drawn = FindFixedTextPicture(key);
+    if (!drawn || drawn->x != 0 || drawn->y != 0 || QSize(drawn->width, drawn->height) != size)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height, drawn->width * 4, format);
+}
+
+// Copies the dirty part of a widget's picture. Rectangle by rectangle: under a clip of one
+// rectangle the copy is a plain blit, where a clip of several would blend it pixel span by span.
+void CopyPicture(QWidget& widget, const QImage& picture, const QRegion& dirty)
+{
+    QPainter p(&widget);
+    const qreal ratio = picture.devicePixelRatio();
+    for (const QRect& area : dirty) {
+        p.setClipRect(area);
+        p.drawImage(area, picture, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+    }
+}
+
+}  // namespace
+
 void HeaderPicture::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
-        // The band drawn ahead at build time is opaque, so its pixels read the same in the
-        // header's own format; it is used where it is, without a copy.
-        const FixedTextPicture* drawn = ratio == 1 ? FindFixedTextPicture(HeaderPictureKey(size())) : nullptr;
-        if (drawn && drawn->x == 0 && drawn->y == 0 && QSize(drawn->width, drawn->height) == size()) {
-            picture_ = QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height,
-                drawn->width * 4, kHeaderFormat);
-        } else {
+        if (ratio == 1)
+            picture_ = WholePicture(HeaderPictureKey(size()), size(), kHeaderFormat);
+        if (picture_.isNull()) {
             picture_ = QImage(size() * ratio, kHeaderFormat);
             picture_.setDevicePixelRatio(ratio);
             QPainter p(&picture_);
             DrawHeader(p, size(), PreparedTexts());
         }
     }
-    QPainter p(this);
-    const QRect area = event->rect();
-    p.drawImage(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+    CopyPicture(*this, picture_, event->region());
 }
 
 void HeaderPicture::mousePressEvent(QMouseEvent* event)
@@ -60,25 +78,20 @@ void HeaderPicture::mouseReleaseEvent(QMouseEvent* event)
 PagePicture::PagePicture(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
 {
     setObjectName(kind == Kind::Standard ? QStringLiteral("cxtbsht1") : QStringLiteral("cxtbsht4"));
-    setFixedSize(760, 440);
+    setFixedSize(kPageSize);
 }
 
-void PagePicture::paintEvent(QPaintEvent*)
+void PagePicture::paintEvent(QPaintEvent* event)
 {
+    const bool standard = kind_ == Kind::Standard;
+    if (picture_.isNull() && devicePixelRatioF() == 1)
+        picture_ = WholePicture(PagePictureKey(standard, size()), size(), kBackingStoreFormat);
+    if (!picture_.isNull()) {
+        CopyPicture(*this, picture_, event->region());
+        return;
+    }
     QPainter p(this);
-    DrawPage(p, kind_ == Kind::Standard, size(), PreparedTexts());
-}
-
-void CommandStrip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, width(), 0);
-    fill.setColorAt(0, QColor(24, 17, 15, 230));
-    fill.setColorAt(1, QColor(40, 29, 25, 230));
-    p.setPen(QPen(QColor(0x5a, 0x44, 0x3b), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 97, height() - 1), 9, 9);
+    DrawPage(p, standard, size(), PreparedTexts());
 }
 
 CornerButton::CornerButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
@@ -130,24 +143,14 @@ void CornerButton::paintEvent(QPaintEvent*)
 
 QPixmap IndicatorPixmap(bool connected)
 {
-    QPixmap pixmap(24, 24);
+    if (const FixedTextPicture* drawn = FindFixedTextPicture(IndicatorPictureKey(connected))) {
+        return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height,
+            drawn->width * 4, QImage::Format_ARGB32_Premultiplied));
+    }
+    QPixmap pixmap(kIndicatorSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient fill(QPointF(9, 8), 14);
-    fill.setColorAt(0, connected ? QColor(0x8a, 0xf0, 0x8a) : QColor(0xf0, 0x8a, 0x80));
-    fill.setColorAt(1, connected ? QColor(0x1b, 0x8a, 0x2e) : QColor(0x9a, 0x22, 0x1a));
-    p.setPen(QPen(QColor(0, 0, 0, 140), 1));
-    p.setBrush(fill);
-    p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
-    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (connected) {
-        p.drawLine(QPointF(7, 12.5), QPointF(10.5, 16));
-        p.drawLine(QPointF(10.5, 16), QPointF(17, 8.5));
-    } else {
-        p.drawLine(QPointF(8, 8), QPointF(16, 16));
-        p.drawLine(QPointF(16, 8), QPointF(8, 16));
-    }
+    DrawIndicator(p, connected);
     return pixmap;
 }
 

@@ -33,7 +33,8 @@ private:
     QImage picture_;
 };
 
-// The background of an editor page.
+// The background of an editor page. The standard page, the one shown at start, copies its picture
+// drawn ahead at build time.
 class PagePicture : public QWidget {
     Q_OBJECT
 public:
@@ -41,20 +42,18 @@ public:
     PagePicture(Kind kind, QWidget* parent);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Kind kind_;
+    QImage picture_;
 };
 
-// The strip behind the command buttons.
+// The column holding the command buttons, over the strip that the pages draw behind them.
 class CommandStrip : public QWidget {
     Q_OBJECT
 public:
     explicit CommandStrip(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
 
 // A rounded command button with an Arial bold caption.

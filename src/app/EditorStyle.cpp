@@ -65,10 +65,6 @@ constexpr int kListArrowWidth = 18;
 // Level edit: 1-pixel frame, text 4 pixels in from the sides and 1 from top and bottom, 15-pixel
 // step buttons (one of it the button's left edge).
 constexpr int kStepWidth = 15;
-// Information box: the frame starts 8 pixels down, under the middle of the caption.
-constexpr int kInfoFrameTop = 8;
-constexpr int kInfoCaptionLeft = 8;
-constexpr int kInfoCaptionPadding = 2;
 // Log scroll bars: 6 pixels thick, 2 pixels short of each end, handles at least 16 long.
 constexpr int kLogBarExtent = 6;
 constexpr int kLogBarInset = 2;
@@ -194,11 +190,8 @@ public:
                     return frame;
                 case SC_GroupBoxContents:
                     return frame.adjusted(1, 1, -1, -1);
-                case SC_GroupBoxLabel: {
-                    // The caption's padding on both sides, and as much again between it and the frame.
-                    const QSize text = box->fontMetrics.size(Qt::TextShowMnemonic, box->text);
-                    return {r.x() + kInfoCaptionLeft, r.y(), text.width() + 4 * kInfoCaptionPadding, text.height()};
-                }
+                case SC_GroupBoxLabel:
+                    return InfoCaptionRect(box->text, widget ? widget->font() : InfoBoxFont()).translated(r.topLeft());
                 default:
                     return {};
                 }
@@ -274,9 +267,7 @@ public:
                 DrawLevelEdit(*spin, *p);
             break;
         case CC_GroupBox:
-            if (const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option))
-                DrawInfoBox(*box, *p, widget);
-            break;
+            break;  // the page beneath draws the frame and the caption
         case CC_ScrollBar:
             if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
                 p->setPen(Qt::NoPen);
@@ -430,19 +421,6 @@ private:
         }
     }
 
-    void DrawInfoBox(const QStyleOptionGroupBox& box, QPainter& p, const QWidget* widget) const
-    {
-        const QRect frame = subControlRect(CC_GroupBox, &box, SC_GroupBoxFrame, widget);
-        const QRect label = subControlRect(CC_GroupBox, &box, SC_GroupBoxLabel, widget);
-        // The frame's edge stops short of the caption.
-        p.save();
-        p.setClipRegion(QRegion(box.rect) - QRegion(label.x(), frame.y(), label.width(), 1));
-        RoundedBox(p, QRectF(frame), 6, QColor(0, 0, 0, 60), kEdge);
-        p.restore();
-        p.setPen(kInfoCaptionColour);
-        p.drawText(label.adjusted(2 * kInfoCaptionPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, box.text);
-    }
-
     void DrawDialogButton(const QStyleOption& option, QPainter& p) const
     {
         p.save();
@@ -572,7 +550,7 @@ QDoubleSpinBox* LevelEdit(QWidget* parent, const QString& suffix)
 void StyleInfoBox(QGroupBox* box)
 {
     box->setStyle(ControlStyle());
-    box->setFont(Arial(12, true));
+    box->setFont(InfoBoxFont());
 }
 
 void StyleInfoLabel(QLabel* label)

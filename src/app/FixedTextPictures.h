@@ -7,7 +7,8 @@
 namespace servoprog::app {
 
 // One fixed text of the artwork drawn ahead at build time (by make-fixed-texts): the rectangle it
-// changed, with the ground beneath it, as opaque premultiplied ARGB pixels.
+// changed, with the ground beneath it, as opaque premultiplied ARGB pixels. The connection
+// indicators are drawn ahead too, on a transparent ground.
 struct FixedTextPicture {
     const char16_t* key;
     int x;
@@ -18,7 +19,8 @@ struct FixedTextPicture {
 };
 
 // The pictures generated for this build. Beside the texts, they hold the whole header band under
-// HeaderPictureKey, opaque.
+// HeaderPictureKey and the whole standard page under PagePictureKey, opaque, and the indicators
+// under IndicatorPictureKey.
 std::span<const FixedTextPicture> FixedTextPictures();
 // The picture drawn ahead under key, or null.
 const FixedTextPicture* FindFixedTextPicture(QStringView key);

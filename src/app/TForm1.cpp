@@ -92,12 +92,12 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     cxlblServoName_ = InfoLabel("cxlblServoName", cxtbsht1_);
     cxlblManuf_ = InfoLabel("cxlblManuf", cxtbsht1_);
     cxlblFirm_ = InfoLabel("cxlblFirm", cxtbsht1_);
-    standardInfo_ = InfoBox(QStringLiteral("  Servo Information  "), QRect(392, 240, 201, 81), cxtbsht1_,
+    standardInfo_ = InfoBox(QString::fromLatin1(kStandardInfoCaption), kStandardInfoBox, cxtbsht1_,
         {cxlblServoName_, cxlblManuf_, cxlblFirm_});
     cxlbl5_ = InfoLabel("cxlbl5", cxtbsht4_);
     cxlbl6_ = InfoLabel("cxlbl6", cxtbsht4_);
     cxlbl7_ = InfoLabel("cxlbl7", cxtbsht4_);
-    reducedInfo_ = InfoBox(QStringLiteral("Servo Information"), QRect(64, 168, 185, 81), cxtbsht4_,
+    reducedInfo_ = InfoBox(QString::fromLatin1(kReducedInfoCaption), kReducedInfoBox, cxtbsht4_,
         {cxlbl5_, cxlbl6_, cxlbl7_});
 
     imgConn_ = new QLabel(cxtbsht1_);
@@ -122,7 +122,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
 
     column_ = new CommandStrip(rzpnl1_);
     column_->setObjectName(QStringLiteral("commandColumn"));
-    column_->setGeometry(640, 7, 133, 369);
+    column_->setGeometry(kCommandStrip);
     column_->raise();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         buttons_[i] = new CornerButton(QString::fromLatin1(kCaptions[i]), column_);

@@ -1,5 +1,6 @@
 #include "app/art/ArtworkDrawing.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,6 +96,41 @@ void DrawHeader(QPainter& p, QSize size, const FixedTexts& texts)
 
 QString HeaderPictureKey(QSize size) { return QStringLiteral("header %1x%2").arg(size.width()).arg(size.height()); }
 
+namespace {
+
+const QColor kPageEdge(0x5a, 0x44, 0x3b);
+
+// An information box's frame, shaded a little darker than the page, and its caption in the box's
+// blue.
+void DrawInfoFrame(QPainter& p, QRect box, const QString& caption, const QString& key, const FixedTexts& texts)
+{
+    const QFont font = InfoBoxFont();
+    const QRect frame(box.x(), box.y() + kInfoFrameTop, box.width(), box.height() - kInfoFrameTop);
+    const QRect label = InfoCaptionRect(caption, font).translated(box.topLeft());
+    p.save();
+    p.setClipRegion(QRegion(box) - QRegion(label.x(), frame.y(), label.width(), 1));
+    p.setPen(QPen(kPageEdge, 1));
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+    p.restore();
+    p.setPen(kInfoCaptionColour);
+    p.setFont(font);
+    texts.Draw(p, key, [&] {
+        p.drawText(label.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, caption);
+    });
+}
+
+}  // namespace
+
+QFont InfoBoxFont() { return Arial(12, true); }
+
+QRect InfoCaptionRect(const QString& caption, const QFont& font)
+{
+    // The caption's padding of 2 on both sides, and as much again between it and the frame.
+    const QSize text = QFontMetrics(font).size(Qt::TextShowMnemonic, caption);
+    return {8, 0, text.width() + 8, text.height()};
+}
+
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -103,7 +139,7 @@ void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
     ground.setColorAt(1, kPanelColour);
     p.fillRect(QRect(QPoint(0, 0), size), ground);
     // A lighter well behind the controls, leaving the command column free.
-    p.setPen(QPen(QColor(0x5a, 0x44, 0x3b), 1));
+    p.setPen(QPen(kPageEdge, 1));
     p.setBrush(QColor(255, 255, 255, 10));
     p.drawRoundedRect(QRectF(6.5, 6.5, 624, 398), 10, 10);
     if (standard) {
@@ -113,13 +149,54 @@ void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
         texts.Draw(p, QStringLiteral("page link"), [&] {
             p.drawText(QRectF(536, 352, 92, 49), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Home page \u203a"));
         });
+        DrawInfoFrame(p, kStandardInfoBox, QString::fromLatin1(kStandardInfoCaption),
+            QStringLiteral("info caption standard"), texts);
     } else {
         p.setPen(QColor(0x9a, 0x86, 0x7c));
         p.setFont(Arial(12, false));
         texts.Draw(p, QStringLiteral("page reduced"), [&] {
             p.drawText(QRectF(64, 260, 400, 20), Qt::AlignLeft, QStringLiteral("Reduced parameter set"));
         });
+        DrawInfoFrame(p, kReducedInfoBox, QString::fromLatin1(kReducedInfoCaption),
+            QStringLiteral("info caption reduced"), texts);
     }
+
+    // The strip behind the command buttons.
+    QLinearGradient strip(kCommandStrip.left(), 0, kCommandStrip.left() + kCommandStrip.width(), 0);
+    strip.setColorAt(0, QColor(24, 17, 15, 230));
+    strip.setColorAt(1, QColor(40, 29, 25, 230));
+    p.setPen(QPen(kPageEdge, 1));
+    p.setBrush(strip);
+    p.drawRoundedRect(QRectF(kCommandStrip.left() + 0.5, kCommandStrip.top() + 0.5, 97, kCommandStrip.height() - 1), 9, 9);
+}
+
+QString PagePictureKey(bool standard, QSize size)
+{
+    return QStringLiteral("page %1 %2x%3").arg(standard ? QStringLiteral("standard") : QStringLiteral("reduced")).arg(size.width()).arg(size.height());
+}
+
+void DrawIndicator(QPainter& p, bool connected)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fill(QPointF(9, 8), 14);
+    fill.setColorAt(0, connected ? QColor(0x8a, 0xf0, 0x8a) : QColor(0xf0, 0x8a, 0x80));
+    fill.setColorAt(1, connected ? QColor(0x1b, 0x8a, 0x2e) : QColor(0x9a, 0x22, 0x1a));
+    p.setPen(QPen(QColor(0, 0, 0, 140), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (connected) {
+        p.drawLine(QPointF(7, 12.5), QPointF(10.5, 16));
+        p.drawLine(QPointF(10.5, 16), QPointF(17, 8.5));
+    } else {
+        p.drawLine(QPointF(8, 8), QPointF(16, 16));
+        p.drawLine(QPointF(16, 8), QPointF(8, 16));
+    }
+}
+
+QString IndicatorPictureKey(bool connected)
+{
+    return connected ? QStringLiteral("indicator connected") : QStringLiteral("indicator not connected");
 }
 
 QFont CornerButtonFont() { return Arial(14, true); }

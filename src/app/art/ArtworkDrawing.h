@@ -44,8 +44,34 @@ void DrawHeader(QPainter& p, QSize size, const FixedTexts& texts);
 inline constexpr QSize kHeaderSize(760, 245);
 QString HeaderPictureKey(QSize size);
 
-// The background of an editor page.
+// The background of an editor page, 760 x 440: its ground and well, the web link or the reduced
+// page's note, the frame and caption of the page's servo information box and the strip behind the
+// command buttons, which stands over both pages. The key under which the whole standard page is
+// drawn ahead.
+inline constexpr QSize kPageSize(760, 440);
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts);
+QString PagePictureKey(bool standard, QSize size);
+
+// The servo information boxes of the two pages, whose frames and captions the pages draw beneath
+// the boxes' labels, and their captions.
+inline constexpr QRect kStandardInfoBox(392, 240, 201, 81);
+inline constexpr QRect kReducedInfoBox(64, 168, 185, 81);
+inline constexpr const char* kStandardInfoCaption = "  Servo Information  ";
+inline constexpr const char* kReducedInfoCaption = "Servo Information";
+QFont InfoBoxFont();
+// Where an information box's caption lies, in the box's coordinates; the frame's top edge stops
+// short of it.
+QRect InfoCaptionRect(const QString& caption, const QFont& font);
+inline constexpr int kInfoFrameTop = 8;
+
+// The strip behind the command buttons, in page coordinates.
+inline constexpr QRect kCommandStrip(640, 7, 133, 369);
+
+// The 24 x 24 connection indicator, on a transparent ground, and the keys of its two pictures drawn
+// ahead.
+void DrawIndicator(QPainter& p, bool connected);
+QString IndicatorPictureKey(bool connected);
+inline constexpr QSize kIndicatorSize(24, 24);
 
 // A rounded command button in one of its states.
 struct ButtonLook {

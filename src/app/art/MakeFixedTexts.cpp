@@ -21,7 +21,7 @@ using namespace servoprog::app;
 struct Picture {
     QString key;
     QPoint at;
-    QImage image;  // ARGB32 premultiplied, every pixel opaque
+    QImage image;  // ARGB32 premultiplied, every pixel opaque but the indicators' ground
 };
 
 // Draws every text and keeps what it changed. Everything is drawn twice, over a black and over a
@@ -116,6 +116,7 @@ int main(int argc, char** argv)
 
     Recorder recorder;
     QImage firstHeader;
+    QImage firstStandardPage;
     for (const QColor ground : {QColor(Qt::black), QColor(Qt::white)}) {
         {
             QImage header(kHeaderSize, kHeaderFormat);
@@ -133,10 +134,20 @@ int main(int argc, char** argv)
                     header.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
         }
         for (bool standard : {true, false}) {
-            QImage page(760, 440, kBackingStoreFormat);
+            QImage page(kPageSize, kBackingStoreFormat);
             page.fill(ground);
-            QPainter p(&page);
-            DrawPage(p, standard, page.size(), recorder);
+            {
+                QPainter p(&page);
+                DrawPage(p, standard, page.size(), recorder);
+            }
+            // The whole standard page too, the one the window shows at start.
+            if (!standard)
+                continue;
+            if (!recorder.secondPass)
+                firstStandardPage = page;
+            else if (page == firstStandardPage)
+                recorder.pictures.push_back({PagePictureKey(true, kPageSize), QPoint(0, 0),
+                    page.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
         }
         QPoint at = kFirstCornerButton;
         for (const char* caption : kCornerButtonCaptions) {
@@ -156,6 +167,16 @@ int main(int argc, char** argv)
             at.ry() += kCornerButtonPitch;
         }
         recorder.secondPass = true;
+    }
+    // The connection indicators, on their transparent ground.
+    for (bool connected : {true, false}) {
+        QImage indicator(kIndicatorSize, QImage::Format_ARGB32_Premultiplied);
+        indicator.fill(Qt::transparent);
+        {
+            QPainter p(&indicator);
+            DrawIndicator(p, connected);
+        }
+        recorder.pictures.push_back({IndicatorPictureKey(connected), QPoint(0, 0), indicator});
     }
     if (recorder.failed) {
         std::fprintf(stderr, "make-fixed-texts: a text was not drawn on a picture\n");
