@@ -1,6 +1,7 @@
 #include "app/EditorStyle.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,10 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <array>
+#include <cmath>
+#include <functional>
 
 #include "app/Artwork.h"
 
@@ -77,6 +82,65 @@ void RoundedBox(QPainter& p, const QRectF& outer, qreal radius, const QBrush& gr
     p.setPen(width > 0 ? QPen(edge, width) : QPen(Qt::NoPen));
     p.setBrush(ground);
     p.drawRoundedRect(outer.adjusted(half, half, -half, -half), radius - half, radius - half);
+}
+
+// Looks of the controls drawn once per size and state into a picture and copied from then on. The
+// editor repeats a handful of them (every track bar's groove and handle, every check box, every
+// level edit), and copying one costs a small part of drawing its antialiased rounded shapes. A look
+// is drawn in coordinates whose origin is the top left of its area.
+class LookCache {
+public:
+    void Draw(QPainter& p, const QRect& area, const QString& key, const std::function<void(QPainter&)>& draw)
+    {
+        const QTransform& transform = p.worldTransform();
+        const bool copyable = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+            transform.dy() == std::floor(transform.dy()) && p.device() && p.device()->devicePixelRatio() == 1 &&
+            p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1 && !area.isEmpty();
+        if (!copyable) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(area.topLeft());
+            draw(p);
+            p.restore();
+            return;
+        }
+        const QString fullKey = key + QStringLiteral(" %1x%2").arg(area.width()).arg(area.height());
+        auto found = pictures_.find(fullKey);
+        if (found == pictures_.end()) {
+            if (pictures_.size() >= kMaxPictures)
+                pictures_.clear();
+            QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QPainter painter(&picture);
+                painter.setRenderHint(QPainter::Antialiasing);
+                draw(painter);
+            }
+            found = pictures_.insert(fullKey, picture);
+        }
+        p.drawImage(area.topLeft(), *found);
+    }
+
+private:
+    static constexpr qsizetype kMaxPictures = 256;
+    QHash<QString, QImage> pictures_;
+};
+
+LookCache& Looks()
+{
+    static LookCache cache;
+    return cache;
+}
+
+QString ColourKey(const QColor& colour) { return QString::number(colour.rgba(), 16); }
+
+// A rounded box of one colour through the look cache; its rectangle lies on whole pixels.
+void CachedRoundedBox(QPainter& p, const QRect& outer, qreal radius, const QColor& ground, const QColor& edge, qreal width = 1)
+{
+    const QString key = QStringLiteral("box %1 %2 %3 %4").arg(radius).arg(ColourKey(ground), ColourKey(edge)).arg(width);
+    Looks().Draw(p, outer, key, [&](QPainter& look) {
+        RoundedBox(look, QRectF(QPointF(0, 0), QSizeF(outer.size())), radius, ground, edge, width);
+    });
 }
 
 // A small solid arrow filling the box, pointing up or down.
@@ -345,18 +409,18 @@ private:
     void DrawSlider(const QStyleOptionSlider& slider, QPainter& p) const
     {
         const bool enabled = slider.state & State_Enabled;
-        const QRectF groove = SliderRect(slider, SC_SliderGroove);
+        const QRect groove = SliderRect(slider, SC_SliderGroove);
         // The handle is drawn inside the groove's edge: it travels over the groove's inner width
         // less its own, a little shorter than the handle area the mouse finds.
         const int travel = sliderPositionFromValue(slider.minimum, slider.maximum, slider.sliderPosition,
-            int(groove.width()) - 2 - kHandleWidth, slider.upsideDown);
-        const QRectF handle(groove.left() + 1 + travel, SliderRect(slider, SC_SliderHandle).top(), kHandleWidth, kHandleHeight);
-        RoundedBox(p, groove, 3, kWell, kEdge);
-        const QRectF done(groove.left(), groove.top(), handle.left() + kHandleWidth / 2.0 - groove.left(), groove.height());
-        RoundedBox(p, done, 3, enabled ? kBlue : kDisabledFill, enabled ? kBlueEdge : kDisabledFill);
+            groove.width() - 2 - kHandleWidth, slider.upsideDown);
+        const QRect handle(groove.left() + 1 + travel, SliderRect(slider, SC_SliderHandle).top(), kHandleWidth, kHandleHeight);
+        CachedRoundedBox(p, groove, 3, kWell, kEdge);
+        const QRect done(groove.left(), groove.top(), handle.left() + kHandleWidth / 2 - groove.left(), groove.height());
+        CachedRoundedBox(p, done, 3, enabled ? kBlue : kDisabledFill, enabled ? kBlueEdge : kDisabledFill);
         const bool hover = enabled && (slider.state & State_MouseOver) && (slider.activeSubControls & SC_SliderHandle);
         const QColor edge = !enabled ? kDisabledFill : hover ? kHoverBlue : kBlue;
-        RoundedBox(p, handle, kHandleWidth / 2.0, hover ? QColor(Qt::white) : kHandle, edge, 2);
+        CachedRoundedBox(p, handle, kHandleWidth / 2.0, hover ? QColor(Qt::white) : kHandle, edge, 2);
     }
 
     void DrawCheckIndicator(const QStyleOption& option, QPainter& p) const
@@ -370,55 +434,78 @@ private:
             ground = checked ? kDisabledChecked : kDisabledBox;
             edge = kDisabledFill;
         }
-        const QRectF box(option.rect.x(), option.rect.y(), kIndicator, kIndicator);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        RoundedBox(p, box, 3, ground, edge);
-        if (checked) {
-            // The tick, in white: a checked box never reads as an empty one with a blue outline.
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3.5, box.top() + 8.5);
-            tick.lineTo(box.left() + 6.5, box.top() + 11.5);
-            tick.lineTo(box.left() + 12.5, box.top() + 4.5);
-            p.setPen(QPen(enabled ? QColor(Qt::white) : kDisabledTick, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(tick);
-        }
-        p.restore();
+        const QRect box(option.rect.x(), option.rect.y(), kIndicator, kIndicator);
+        const QColor tickColour = enabled ? QColor(Qt::white) : kDisabledTick;
+        const QString key = QStringLiteral("check %1 %2 %3").arg(ColourKey(ground), ColourKey(edge),
+            checked ? ColourKey(tickColour) : QString());
+        Looks().Draw(p, box, key, [&](QPainter& look) {
+            RoundedBox(look, QRectF(0, 0, kIndicator, kIndicator), 3, ground, edge);
+            if (checked) {
+                // The tick, in white: a checked box never reads as an empty one with a blue outline.
+                QPainterPath tick;
+                tick.moveTo(3.5, 8.5);
+                tick.lineTo(6.5, 11.5);
+                tick.lineTo(12.5, 4.5);
+                look.setPen(QPen(tickColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                look.setBrush(Qt::NoBrush);
+                look.drawPath(tick);
+            }
+        });
     }
 
     void DrawList(const QStyleOptionComplex& option, QPainter& p) const
     {
         const bool hover = (option.state & State_Enabled) && (option.state & State_MouseOver);
-        RoundedBox(p, QRectF(option.rect), 3, QColor(Qt::black), hover ? kBlue : kEdge);
+        const QColor edge = hover ? kBlue : kEdge;
+        const QColor arrowColour = (option.state & State_On) ? QColor(Qt::white) : kBlue;
         // An 8 x 5 arrow in the middle of the arrow area, the odd pixel of height above it.
-        const QRect area = subControlRect(CC_ComboBox, &option, SC_ComboBoxArrow, nullptr);
+        const QRect area = subControlRect(CC_ComboBox, &option, SC_ComboBoxArrow, nullptr).translated(-option.rect.topLeft());
         const QRectF arrow(area.x() + area.width() / 2 - 4, area.y() + (area.height() - 4) / 2, 8, 5);
-        Arrow(p, arrow, false, (option.state & State_On) ? QColor(Qt::white) : kBlue);
+        Looks().Draw(p, option.rect, QStringLiteral("list %1 %2").arg(ColourKey(edge), ColourKey(arrowColour)),
+            [&](QPainter& look) {
+                RoundedBox(look, QRectF(QPointF(0, 0), QSizeF(option.rect.size())), 3, QColor(Qt::black), edge);
+                Arrow(look, arrow, false, arrowColour);
+            });
     }
 
     void DrawLevelEdit(const QStyleOptionSpinBox& spin, QPainter& p) const
     {
         const bool enabled = spin.state & State_Enabled;
-        const QRectF outer(spin.rect);
-        RoundedBox(p, outer, 3, enabled ? kEditGround : kEditDisabledGround,
-            enabled && (spin.state & State_HasFocus) ? kBlue : kEdge);
-        // The step buttons, clipped to the inside of the frame so that they follow its round corners.
-        QPainterPath inside;
-        inside.addRoundedRect(outer.adjusted(1, 1, -1, -1), 2, 2);
-        p.setClipPath(inside);
-        for (SubControl sub : {SC_SpinBoxUp, SC_SpinBoxDown}) {
-            const QRectF button = subControlRect(CC_SpinBox, &spin, sub, nullptr);
-            const bool up = sub == SC_SpinBoxUp;
+        const QColor edge = enabled && (spin.state & State_HasFocus) ? kBlue : kEdge;
+        struct Step {
+            QRectF button;
+            bool up;
+            QColor ground;
+        };
+        std::array<Step, 2> steps;
+        QString key = QStringLiteral("level %1").arg(ColourKey(edge));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const SubControl sub = i == 0 ? SC_SpinBoxUp : SC_SpinBoxDown;
             const bool hover = enabled && (spin.state & State_MouseOver) && (spin.activeSubControls & sub);
-            p.fillRect(button, !enabled ? kEditDisabledGround : hover ? kStepHover : kStepGround);
-            p.fillRect(QRectF(button.left(), button.top(), 1, button.height()), kStepEdge);
-            // An 8 x 4 arrow in the middle of the button right of its edge.
-            const QRectF arrow(button.left() + 1 + (button.width() - 1) / 2 - 4,
-                button.top() + int(button.height() - 4) / 2, 8, 4);
-            // The arrows stay blue at the ends of the range; only a disabled edit greys them.
-            Arrow(p, arrow, up, enabled ? kEditText : kStepArrowDisabled);
+            steps[i] = {QRectF(subControlRect(CC_SpinBox, &spin, sub, nullptr).translated(-spin.rect.topLeft())), i == 0,
+                !enabled ? kEditDisabledGround : hover ? kStepHover : kStepGround};
+            key += QLatin1Char(' ') + ColourKey(steps[i].ground);
         }
+        // The arrows stay blue at the ends of the range; only a disabled edit greys them.
+        const QColor arrowColour = enabled ? kEditText : kStepArrowDisabled;
+        const QColor ground = enabled ? kEditGround : kEditDisabledGround;
+        key += QLatin1Char(' ') + ColourKey(arrowColour) + QLatin1Char(' ') + ColourKey(ground);
+        Looks().Draw(p, spin.rect, key, [&](QPainter& look) {
+            const QRectF outer(QPointF(0, 0), QSizeF(spin.rect.size()));
+            RoundedBox(look, outer, 3, ground, edge);
+            // The step buttons, clipped to the inside of the frame so that they follow its round corners.
+            QPainterPath inside;
+            inside.addRoundedRect(outer.adjusted(1, 1, -1, -1), 2, 2);
+            look.setClipPath(inside);
+            for (const Step& step : steps) {
+                look.fillRect(step.button, step.ground);
+                look.fillRect(QRectF(step.button.left(), step.button.top(), 1, step.button.height()), kStepEdge);
+                // An 8 x 4 arrow in the middle of the button right of its edge.
+                const QRectF arrow(step.button.left() + 1 + (step.button.width() - 1) / 2 - 4,
+                    step.button.top() + int(step.button.height() - 4) / 2, 8, 4);
+                Arrow(look, arrow, step.up, arrowColour);
+            }
+        });
     }
 
     void DrawDialogButton(const QStyleOption& option, QPainter& p) const

@@ -78,7 +78,7 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
 
     rzpnl1_ = new QWidget(this);
     rzpnl1_->setObjectName(QStringLiteral("rzpnl1"));
-    rzpnl1_->setGeometry(0, 245, 760, 440);
+    rzpnl1_->setGeometry(QRect(QPoint(0, kPageTop), kPageSize));
     rzpnl1_->setAutoFillBackground(true);
 
     cxpgcntrl1_ = new QStackedWidget(rzpnl1_);

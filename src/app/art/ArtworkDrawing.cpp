@@ -203,32 +203,34 @@ QFont CornerButtonFont() { return Arial(14, true); }
 
 void DrawCornerButton(QPainter& p, const ButtonLook& look, const FixedTexts& texts)
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(look.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = look.hover && look.enabled;
-    QLinearGradient fill(r.topLeft(), r.bottomLeft());
-    if (!look.enabled) {
-        fill.setColorAt(0, QColor(0x55, 0x55, 0x58));
-        fill.setColorAt(1, QColor(0x3a, 0x3a, 0x3d));
-    } else if (look.down) {
-        fill.setColorAt(0, QColor(0x12, 0x3f, 0x70));
-        fill.setColorAt(1, QColor(0x1d, 0x5c, 0x9e));
-    } else {
-        fill.setColorAt(0, hover ? QColor(0x3d, 0x95, 0xe8) : QColor(0x2b, 0x7b, 0xd1));
-        fill.setColorAt(1, hover ? QColor(0x1f, 0x5f, 0xa6) : QColor(0x18, 0x4b, 0x86));
-    }
-    p.setPen(QPen(look.enabled ? QColor(0x8c, 0xc8, 0xff) : QColor(0x70, 0x70, 0x74), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2.6, r.height() / 2.6);
-    if (look.focus) {
-        p.setPen(QPen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 8, 8);
-    }
-    p.setPen(look.enabled ? Qt::white : QColor(0xa0, 0xa0, 0xa4));
-    p.setFont(look.font);
-    const auto draw = [&] { p.drawText(look.rect, Qt::AlignCenter, look.text); };
-    // Only the resting looks, in the usual font, are drawn ahead.
+    const auto draw = [&] {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(look.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool hover = look.hover && look.enabled;
+        QLinearGradient fill(r.topLeft(), r.bottomLeft());
+        if (!look.enabled) {
+            fill.setColorAt(0, QColor(0x55, 0x55, 0x58));
+            fill.setColorAt(1, QColor(0x3a, 0x3a, 0x3d));
+        } else if (look.down) {
+            fill.setColorAt(0, QColor(0x12, 0x3f, 0x70));
+            fill.setColorAt(1, QColor(0x1d, 0x5c, 0x9e));
+        } else {
+            fill.setColorAt(0, hover ? QColor(0x3d, 0x95, 0xe8) : QColor(0x2b, 0x7b, 0xd1));
+            fill.setColorAt(1, hover ? QColor(0x1f, 0x5f, 0xa6) : QColor(0x18, 0x4b, 0x86));
+        }
+        p.setPen(QPen(look.enabled ? QColor(0x8c, 0xc8, 0xff) : QColor(0x70, 0x70, 0x74), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(r, r.height() / 2.6, r.height() / 2.6);
+        if (look.focus) {
+            p.setPen(QPen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 8, 8);
+        }
+        p.setPen(look.enabled ? Qt::white : QColor(0xa0, 0xa0, 0xa4));
+        p.setFont(look.font);
+        p.drawText(look.rect, Qt::AlignCenter, look.text);
+    };
+    // Only the resting looks, in the usual font, are drawn ahead, whole, over the command strip.
     if (look.hover || look.down || look.focus || look.rect.topLeft() != QPoint(0, 0) || look.font != CornerButtonFont()) {
         draw();
         return;

@@ -89,12 +89,14 @@ void DrawCornerButton(QPainter& p, const ButtonLook& look, const FixedTexts& tex
 // The font of the command buttons' captions, and their size.
 QFont CornerButtonFont();
 inline constexpr QSize kCornerButtonSize(87, 31);
-// The captions drawn ahead, in both the enabled and the disabled look, where the main window's
-// command column places them: the first at kFirstCornerButton, each next one kCornerButtonPitch
-// lower. A button elsewhere draws its caption itself.
+// The buttons drawn ahead whole, over the command strip, in both the enabled and the disabled look,
+// where the main window's command column places them: the first at kFirstCornerButton, each next
+// one kCornerButtonPitch lower. A button elsewhere draws itself. The pages lie kPageTop below the
+// window's top.
 inline constexpr const char* kCornerButtonCaptions[] = {"Read", "Write", "Open", "Save", "UPF", "Default", "Exit"};
 inline constexpr QPoint kFirstCornerButton(645, 272);
 inline constexpr int kCornerButtonPitch = 48;
+inline constexpr int kPageTop = 245;
 
 // The format the header band is drawn in, and that of the windows' backing stores (offscreen and on
 // a 24-bit X display), in which the pages and buttons are drawn.

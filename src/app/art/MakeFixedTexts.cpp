@@ -149,12 +149,19 @@ int main(int argc, char** argv)
                 recorder.pictures.push_back({PagePictureKey(true, kPageSize), QPoint(0, 0),
                     page.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
         }
+        // The command buttons over the standard page, as the main window shows them.
+        QImage pageGround(kPageSize, kBackingStoreFormat);
+        {
+            QPainter p(&pageGround);
+            DrawPage(p, true, pageGround.size(), FixedTexts());
+        }
         QPoint at = kFirstCornerButton;
         for (const char* caption : kCornerButtonCaptions) {
             for (bool enabled : {true, false}) {
                 QImage window(at.x() + kCornerButtonSize.width(), at.y() + kCornerButtonSize.height(), kBackingStoreFormat);
                 window.fill(ground);
                 QPainter p(&window);
+                p.drawImage(QPoint(0, kPageTop), pageGround);
                 p.translate(at);
                 ButtonLook look;
                 look.rect = QRect(QPoint(0, 0), kCornerButtonSize);
