@@ -17,25 +17,23 @@ HeaderPicture::HeaderPicture(QWidget* parent) : QWidget(parent)
 
 namespace {
 
-// A picture drawn ahead that covers a whole widget of the given size, opaque and so the same in the
-// widget's own format, used where it is without a copy; or a null image.
-QImage WholePicture(const QString& key, QSize size, QImage::Format format)
+// A picture drawn ahead that covers a whole widget of the given size, or null.
+const FixedTextPicture* WholePicture(const QString& key, QSize size)
 {
     const FixedTextPicture* drawn = FindFixedTextPicture(key);
     if (!drawn || drawn->x != 0 || drawn->y != 0 || QSize(drawn->width, drawn->height) != size)
-        return {};
-    return QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height, drawn->width * 4, format);
+        return nullptr;
+    return drawn;
 }
 
-// Copies the dirty part of a widget's picture. Rectangle by rectangle: under a clip of one
-// rectangle the copy is a plain blit, where a clip of several would blend it pixel span by span.
-void CopyPicture(QWidget& widget, const QImage& picture, const QRegion& dirty)
+// Paints the dirty part of a widget from its picture, rectangle by rectangle: under a clip of one
+// rectangle a copy is a plain blit, where a clip of several would blend it pixel span by span.
+void PaintDirty(QWidget& widget, const QRegion& dirty, const std::function<void(QPainter&, const QRect&)>& paint)
 {
     QPainter p(&widget);
-    const qreal ratio = picture.devicePixelRatio();
     for (const QRect& area : dirty) {
         p.setClipRect(area);
-        p.drawImage(area, picture, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+        paint(p, area);
     }
 }
 
@@ -44,17 +42,21 @@ void CopyPicture(QWidget& widget, const QImage& picture, const QRegion& dirty)
 void HeaderPicture::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
-    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
-        if (ratio == 1)
-            picture_ = WholePicture(HeaderPictureKey(size()), size(), kHeaderFormat);
-        if (picture_.isNull()) {
-            picture_ = QImage(size() * ratio, kHeaderFormat);
-            picture_.setDevicePixelRatio(ratio);
-            QPainter p(&picture_);
-            DrawHeader(p, size(), PreparedTexts());
-        }
+    if (!drawn_ && ratio == 1)
+        drawn_ = WholePicture(HeaderPictureKey(size()), size());
+    if (drawn_ && ratio == 1) {
+        PaintDirty(*this, event->region(), [this](QPainter& p, const QRect& area) { PaintPicture(p, *drawn_, area); });
+        return;
     }
-    CopyPicture(*this, picture_, event->region());
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+        picture_ = QImage(size() * ratio, kHeaderFormat);
+        picture_.setDevicePixelRatio(ratio);
+        QPainter p(&picture_);
+        DrawHeader(p, size(), PreparedTexts());
+    }
+    PaintDirty(*this, event->region(), [this, ratio](QPainter& p, const QRect& area) {
+        p.drawImage(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+    });
 }
 
 void HeaderPicture::mousePressEvent(QMouseEvent* event)
@@ -84,11 +86,13 @@ PagePicture::PagePicture(Kind kind, QWidget* parent) : QWidget(parent), kind_(ki
 void PagePicture::paintEvent(QPaintEvent* event)
 {
     const bool standard = kind_ == Kind::Standard;
-    if (picture_.isNull() && devicePixelRatioF() == 1)
-        picture_ = WholePicture(PagePictureKey(standard, size()), size(), kBackingStoreFormat);
-    if (!picture_.isNull()) {
-        CopyPicture(*this, picture_, event->region());
-        return;
+    if (devicePixelRatioF() == 1) {
+        if (!drawn_)
+            drawn_ = WholePicture(PagePictureKey(standard, size()), size());
+        if (drawn_) {
+            PaintDirty(*this, event->region(), [this](QPainter& p, const QRect& area) { PaintPicture(p, *drawn_, area); });
+            return;
+        }
     }
     QPainter p(this);
     DrawPage(p, standard, size(), PreparedTexts());
@@ -143,7 +147,8 @@ void CornerButton::paintEvent(QPaintEvent*)
 
 QPixmap IndicatorPixmap(bool connected)
 {
-    if (const FixedTextPicture* drawn = FindFixedTextPicture(IndicatorPictureKey(connected))) {
+    const FixedTextPicture* drawn = FindFixedTextPicture(IndicatorPictureKey(connected));
+    if (drawn && drawn->pixels) {
         return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(drawn->pixels), drawn->width, drawn->height,
             drawn->width * 4, QImage::Format_ARGB32_Premultiplied));
     }

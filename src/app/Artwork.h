@@ -12,8 +12,11 @@
 
 namespace servoprog::app {
 
-// The header band `img1`: the program's wordmark and the frame around the status log. It is drawn
-// once into a picture of its own, which every later repaint copies. Mouse presses are handed to
+struct FixedTextPicture;
+
+// The header band `img1`: the program's wordmark and the frame around the status log. It copies its
+// picture drawn ahead at build time, or draws itself once into a picture of its own, which every
+// later repaint copies. Mouse presses are handed to
 // the window, which moves itself.
 class HeaderPicture : public QWidget {
     Q_OBJECT
@@ -30,7 +33,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage picture_;
+    const FixedTextPicture* drawn_ = nullptr;  // drawn ahead at build time
+    QImage picture_;                          // or drawn here, once
 };
 
 // The background of an editor page. The standard page, the one shown at start, copies its picture
@@ -46,7 +50,7 @@ protected:
 
 private:
     Kind kind_;
-    QImage picture_;
+    const FixedTextPicture* drawn_ = nullptr;
 };
 
 // The column holding the command buttons, over the strip that the pages draw behind them.

@@ -1,21 +1,33 @@
 #pragma once
 
+#include <QRect>
+
 #include <span>
 
 #include "app/art/ArtworkDrawing.h"
 
+class QPainter;
+
 namespace servoprog::app {
 
 // One fixed text of the artwork drawn ahead at build time (by make-fixed-texts): the rectangle it
-// changed, with the ground beneath it, as opaque premultiplied ARGB pixels. The connection
-// indicators are drawn ahead too, on a transparent ground.
+// changed, with the ground beneath it, as opaque premultiplied ARGB pixels. Whole pictures (the
+// header band, the standard page, the command buttons) are drawn ahead the same way, and the
+// connection indicators on a transparent ground.
 struct FixedTextPicture {
     const char16_t* key;
     int x;
     int y;
     int width;
     int height;
+    // width * height pixels row by row, or null for a picture kept in runs.
     const unsigned int* pixels;
+    // A picture of long runs of one colour along its rows (the standard page) kept as (length,
+    // colour) pairs, with the index of each row's first pair and one more at the end.
+    const unsigned int* runs;
+    const unsigned int* rowStarts;
+    // Every pixel opaque: the picture is copied as it is, without blending.
+    bool opaque;
 };
 
 // The pictures generated for this build. Beside the texts, they hold the whole header band under
@@ -28,5 +40,10 @@ const FixedTextPicture* FindFixedTextPicture(QStringView key);
 // Copies a fixed text's picture where one was drawn ahead for it and the painter draws at one device
 // pixel a pixel without a transformation; draws the text itself otherwise.
 const FixedTexts& PreparedTexts();
+
+// Paints the part of a picture that area (in the picture's coordinates) covers, with the picture's
+// top left at the painter's origin. The painter draws one device pixel a pixel, untransformed but
+// for a translation.
+void PaintPicture(QPainter& p, const FixedTextPicture& picture, const QRect& area);
 
 }  // namespace servoprog::app

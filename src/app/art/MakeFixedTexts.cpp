@@ -22,6 +22,10 @@ struct Picture {
     QString key;
     QPoint at;
     QImage image;  // ARGB32 premultiplied, every pixel opaque but the indicators' ground
+    // Kept as runs of one colour along each row: the standard page, mostly long runs, whose pixels
+    // would outweigh the rest of the program. The header band's runs are short, and unpacking them
+    // would cost more than its pixels.
+    bool inRuns = false;
 };
 
 // Draws every text and keeps what it changed. Everything is drawn twice, over a black and over a
@@ -69,6 +73,26 @@ public:
     }
 };
 
+bool Opaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+void AppendNumbers(QByteArray& out, const std::vector<unsigned int>& numbers)
+{
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+        out += (n % 8 == 0) ? "\n    " : " ";
+        out += "0x" + QByteArray::number(numbers[n], 16) + "u,";
+    }
+}
+
 QByteArray Source(const std::vector<Picture>& pictures)
 {
     QByteArray out;
@@ -77,26 +101,51 @@ QByteArray Source(const std::vector<Picture>& pictures)
     out += "namespace servoprog::app {\nnamespace {\n\n";
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const QImage& image = pictures[i].image;
-        out += "const unsigned int kPixels" + QByteArray::number(qulonglong(i)) + "[] = {";
-        int n = 0;
+        const QByteArray index = QByteArray::number(qulonglong(i));
+        if (!pictures[i].inRuns) {
+            std::vector<unsigned int> pixels;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                pixels.insert(pixels.end(), line, line + image.width());
+            }
+            out += "const unsigned int kPixels" + index + "[] = {";
+            AppendNumbers(out, pixels);
+            out += "\n};\n\n";
+            continue;
+        }
+        std::vector<unsigned int> runs;
+        std::vector<unsigned int> rowStarts;
         for (int y = 0; y < image.height(); ++y) {
+            rowStarts.push_back(static_cast<unsigned int>(runs.size() / 2));
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x, ++n) {
-                out += (n % 8 == 0) ? "\n    " : " ";
-                out += "0x" + QByteArray::number(line[x], 16) + "u,";
+            for (int x = 0; x < image.width();) {
+                int length = 1;
+                while (x + length < image.width() && line[x + length] == line[x])
+                    ++length;
+                runs.push_back(static_cast<unsigned int>(length));
+                runs.push_back(line[x]);
+                x += length;
             }
         }
+        rowStarts.push_back(static_cast<unsigned int>(runs.size() / 2));
+        out += "const unsigned int kRuns" + index + "[] = {";
+        AppendNumbers(out, runs);
+        out += "\n};\n\nconst unsigned int kRowStarts" + index + "[] = {";
+        AppendNumbers(out, rowStarts);
         out += "\n};\n\n";
     }
     out += "const FixedTextPicture kPictures[] = {\n";
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Picture& picture = pictures[i];
+        const QByteArray index = QByteArray::number(qulonglong(i));
         out += "    {u\"" + picture.key.toUtf8() + "\", " + QByteArray::number(picture.at.x()) + ", "
             + QByteArray::number(picture.at.y()) + ", " + QByteArray::number(picture.image.width()) + ", "
-            + QByteArray::number(picture.image.height()) + ", kPixels" + QByteArray::number(qulonglong(i)) + "},\n";
+            + QByteArray::number(picture.image.height()) + ", "
+            + (picture.inRuns ? "nullptr, kRuns" + index + ", kRowStarts" + index : "kPixels" + index + ", nullptr, nullptr")
+            + (picture.image.hasAlphaChannel() && !Opaque(picture.image) ? ", false" : ", true") + "},\n";
     }
     if (pictures.empty())
-        out += "    {u\"\", 0, 0, 0, 0, nullptr},\n";
+        out += "    {u\"\", 0, 0, 0, 0, nullptr, nullptr, nullptr, true},\n";
     out += "};\n\n}  // namespace\n\n";
     out += "std::span<const FixedTextPicture> FixedTextPictures()\n{\n    return {kPictures, "
         + QByteArray::number(qulonglong(pictures.size())) + "};\n}\n\n}  // namespace servoprog::app\n";
@@ -147,7 +196,7 @@ int main(int argc, char** argv)
                 firstStandardPage = page;
             else if (page == firstStandardPage)
                 recorder.pictures.push_back({PagePictureKey(true, kPageSize), QPoint(0, 0),
-                    page.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+                    page.convertToFormat(QImage::Format_ARGB32_Premultiplied), true});
         }
         // The command buttons over the standard page, as the main window shows them.
         QImage pageGround(kPageSize, kBackingStoreFormat);
