@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <exception>
@@ -41,12 +40,16 @@ QGroupBox* InfoBox(const QString& caption, QRect geometry, QWidget* page, std::a
     auto* box = new QGroupBox(caption, page);
     box->setGeometry(geometry);
     editor_style::StyleInfoBox(box);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(8, 12, 6, 4);
-    layout->setSpacing(1);
-    for (QLabel* label : labels) {
-        label->setParent(box);
-        layout->addWidget(label);
+    // The labels one under another inside the frame, a pixel apart: 8 pixels in from the frame's
+    // left, 12 below its top, and the middle one a pixel shorter than the others.
+    constexpr int kHeights[] = {18, 17, 18};
+    const int left = 1 + 8;
+    const int width = geometry.width() - 2 - 8 - 6;
+    int top = kInfoFrameTop + 1 + 12;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->setParent(box);
+        labels[i]->setGeometry(left, top, width, kHeights[i]);
+        top += kHeights[i] + 1;
     }
     return box;
 }
