@@ -61,6 +61,8 @@ void BM_AESDecBuf512(benchmark::State& state)
     const std::vector<std::uint8_t> iv(16, 0);
     std::vector<std::uint8_t> in(512, 0xA5);
     std::vector<std::uint8_t> out(512);
+    // The first schedule of the process loads libcrypto; that is left out of the timing.
+    aes.AESDecBuf(in.data(), in.size(), out.data(), kKey.data(), iv.data());
     for (auto _ : state) {
         benchmark::DoNotOptimize(aes.AESDecBuf(in.data(), in.size(), out.data(), kKey.data(), iv.data()));
         benchmark::ClobberMemory();
@@ -85,6 +87,8 @@ void BM_Cbc64K(benchmark::State& state, AesBackend backend, CipherDirection dire
     for (std::size_t i = 0; i < size; ++i)
         in[i] = static_cast<std::uint8_t>(i * 31);
     std::vector<std::uint8_t> out(size);
+    // The first schedule of the process loads libcrypto; that is left out of the timing.
+    cipher->Schedule(kKey.data(), static_cast<int>(kKey.size()), direction);
     for (auto _ : state) {
         bool ok = cipher->Schedule(kKey.data(), static_cast<int>(kKey.size()), direction);
         ok = ok && (direction == CipherDirection::Decrypt

@@ -29,7 +29,8 @@ public:
 
 enum class AesBackend { Openssl, Portable };
 
-// The backend chosen for this build (SERVOPROG_AES_BACKEND); TXAes runs on it.
+// The backend chosen for this build (SERVOPROG_AES_BACKEND); TXAes runs on it. The OpenSSL
+// backend's ciphers run on the portable code where libcrypto cannot be loaded (OpensslAes.h).
 AesBackend ActiveBackend();
 // A cipher of the given backend without a schedule, or null when that backend is not built in.
 std::unique_ptr<BlockCipher> NewBlockCipher(AesBackend backend);

@@ -8,7 +8,8 @@
 namespace servoprog::crypto {
 
 // AES as FIPS-197 defines it (key expansion for 128-, 192- and 256-bit keys, the cipher and the
-// inverse cipher) in plain C++, for builds without OpenSSL such as the WebAssembly one.
+// inverse cipher) in plain C++, for builds without OpenSSL such as the WebAssembly one, and for the
+// OpenSSL backend where libcrypto cannot be loaded.
 //
 // It is bitsliced: the state of up to four blocks is held as eight 64-bit planes, plane b holding
 // bit b of every byte, and every step is a fixed sequence of word operations. SubBytes computes

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Usage: check-deb.sh BUILD_DIR SOURCE_DIR VERSION WITH_SERVOCTL(0|1)
+# Usage: check-deb.sh BUILD_DIR SOURCE_DIR VERSION WITH_SERVOCTL(0|1) WITH_OPENSSL(0|1)
 # Packs the configured, built tree BUILD_DIR into a .deb in a temporary folder and checks its control
 # fields, its file list, and that the installed files are those of SOURCE_DIR. Exits 77 (skipped)
 # when the Debian packaging tools are missing.
 set -euo pipefail
-build=$1 source=$2 version=$3 with_servoctl=$4
+build=$1 source=$2 version=$3 with_servoctl=$4 with_openssl=$5
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -29,9 +29,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = electronics ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
-# The libraries the programs link come from dpkg-shlibdeps, beside the Qt platform plugins.
+# The libraries the programs link come from dpkg-shlibdeps, beside the Qt platform plugins and
+# OpenSSL's libcrypto, which the programs load at run time.
 depends=$(field Depends)
-for package in libqt6widgets6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins; do
+expected_depends=(libqt6widgets6 libhidapi-hidraw0 libudev1 libc6 qt6-qpa-plugins)
+if [ "$with_openssl" = 1 ]; then expected_depends+=(libssl3); fi
+for package in "${expected_depends[@]}"; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: '$depends'"
 done
 [[ "$(basename "$deb")" == "servoprog_${version}_$(dpkg --print-architecture).deb" ]] || fail "file name $(basename "$deb")"
