@@ -642,8 +642,8 @@ void StyleInfoBox(QGroupBox* box)
 
 void StyleInfoLabel(QLabel* label)
 {
-    label->setFont(Arial(12, true));
-    SetColours(label, {{QPalette::WindowText, Qt::white}});
+    label->setFont(InfoBoxFont());
+    SetColours(label, {{QPalette::WindowText, kInfoLabelColour}});
 }
 
 void StyleLogBox(QPlainTextEdit* box)

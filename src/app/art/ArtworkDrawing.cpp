@@ -131,6 +131,31 @@ QRect InfoCaptionRect(const QString& caption, const QFont& font)
     return {8, 0, text.width() + 8, text.height()};
 }
 
+QRect InfoLabelRect(QSize box, int index)
+{
+    // 8 pixels in from the frame's left, 6 from its right, the first 12 below its top; the middle
+    // one a pixel shorter than the others.
+    constexpr int kHeights[] = {18, 17, 18};
+    int top = kInfoFrameTop + 1 + 12;
+    for (int i = 0; i < index; ++i)
+        top += kHeights[i] + 1;
+    return {1 + 8, top, box.width() - 2 - 8 - 6, kHeights[index]};
+}
+
+void DrawInfoLabelText(QPainter& p, const QRect& rect, const QString& text, const QColor& colour)
+{
+    p.setFont(InfoBoxFont());
+    p.setPen(colour);
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, text);
+}
+
+QString InfoLabelKey(const QString& text, QPoint inWindow, QSize size)
+{
+    return QStringLiteral("info label %1 at %2,%3 %4x%5")
+        .arg(text, QString::number(inWindow.x()), QString::number(inWindow.y()), QString::number(size.width()),
+            QString::number(size.height()));
+}
+
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
 {
     p.setRenderHint(QPainter::Antialiasing);

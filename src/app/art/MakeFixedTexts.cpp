@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/art/ArtworkDrawing.h"
+#include "core/ShellState.h"
 
 namespace {
 
@@ -221,6 +222,22 @@ int main(int argc, char** argv)
                 DrawCornerButton(p, look, recorder);
             }
             at.ry() += kCornerButtonPitch;
+        }
+        // The information labels' first texts, white over the standard page.
+        const servoprog::ServoInfoLabels first;
+        const std::string labelTexts[] = {first.name, first.manufacture, first.firmware};
+        for (int i = 0; i < 3; ++i) {
+            const QRect label = InfoLabelRect(kStandardInfoBox.size(), i);
+            const QPoint at = QPoint(0, kPageTop) + kStandardInfoBox.topLeft() + label.topLeft();
+            const QString text = QString::fromStdString(labelTexts[i]);
+            QImage window(kPageSize.width(), kPageTop + kPageSize.height(), kBackingStoreFormat);
+            window.fill(ground);
+            QPainter p(&window);
+            p.drawImage(QPoint(0, kPageTop), pageGround);
+            p.translate(at);
+            recorder.Draw(p, InfoLabelKey(text, at, label.size()), [&] {
+                DrawInfoLabelText(p, QRect(QPoint(0, 0), label.size()), text, kInfoLabelColour);
+            });
         }
         recorder.secondPass = true;
     }
