@@ -44,7 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         const QColor colour = palette().color(foregroundRole());
-        if (colour == kInfoLabelColour && isEnabled() && contentsRect() == rect() && alignment() == (Qt::AlignLeft | Qt::AlignVCenter)) {
+        if (devicePixelRatioF() == 1 && colour == kInfoLabelColour && isEnabled() && contentsRect() == rect() &&
+            alignment() == (Qt::AlignLeft | Qt::AlignVCenter)) {
             const QString key = InfoLabelKey(text(), mapTo(window(), QPoint(0, 0)), size());
             if (const FixedTextPicture* picture = FindFixedTextPicture(key)) {
                 QPainter p(this);
