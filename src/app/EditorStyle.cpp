@@ -23,7 +23,8 @@
 #include <cmath>
 #include <functional>
 
-#include "app/Artwork.h"
+#include "app/PreparedControlTexts.h"
+#include "app/art/ArtworkDrawing.h"
 
 namespace servoprog::app::editor_style {
 
@@ -296,6 +297,8 @@ public:
             return;
         case CE_CheckBoxLabel:
             if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                if (CopyPreparedCheckText(*button, *p, widget))
+                    return;
                 // The text stands one pixel into its area.
                 drawItemText(p, button->rect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
                     button->palette, button->state & State_Enabled, button->text, QPalette::WindowText);
@@ -358,6 +361,22 @@ public:
     }
 
 private:
+    // A check box's text as drawn ahead, where the box shows it as it was drawn.
+    static bool CopyPreparedCheckText(const QStyleOptionButton& button, QPainter& p, const QWidget* widget)
+    {
+        const PreparedControlTexts* texts = InstalledPreparedControlTexts();
+        if (!texts || !widget || p.device()->devicePixelRatio() != 1 || p.worldTransform().type() > QTransform::TxTranslate)
+            return false;
+        const bool enabled = button.state & State_Enabled;
+        const QString key = CheckTextPictureKey(*widget, button.rect, button.text, widget->font(),
+            button.palette.color(QPalette::WindowText), enabled);
+        p.save();
+        p.translate(button.rect.topLeft());
+        const bool copied = texts->Copy(p, key);
+        p.restore();
+        return copied;
+    }
+
     QRect SliderRect(const QStyleOptionSlider& slider, SubControl sub) const
     {
         const QRect r = slider.rect;
@@ -591,7 +610,7 @@ QSlider* TrackBar(QWidget* parent)
 
 QLabel* Caption(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PreparedLabel(parent);
     label->setFont(Arial(15, false));
     SetColours(label, {{QPalette::WindowText, Qt::white}});
     return label;
@@ -605,6 +624,21 @@ QCheckBox* CheckBox(QWidget* parent)
     box->setCursor(Qt::PointingHandCursor);
     SetColours(box, {{QPalette::WindowText, Qt::white}}, {{QPalette::WindowText, kDisabledText}});
     return box;
+}
+
+int CheckBoxWidth(QCheckBox* box)
+{
+    if (const PreparedControlTexts* texts = InstalledPreparedControlTexts()) {
+        if (const auto size = texts->Size(CheckBoxSizeKey(box->text(), box->font())))
+            return size->width();
+    }
+    return box->sizeHint().width();
+}
+
+QRect CheckBoxTextArea(const QRect& box)
+{
+    // As the common style lays out a check box: the spacing counts from the indicator's last column.
+    return {box.x() + kIndicator - 1 + kIndicatorSpacing, box.y(), box.width() - kIndicator - kIndicatorSpacing, box.height()};
 }
 
 QComboBox* List(QWidget* parent)
@@ -666,3 +700,17 @@ void StyleDialogButton(QPushButton* button)
 }
 
 }  // namespace servoprog::app::editor_style
+
+namespace servoprog::app {
+
+void PreparedLabel::paintEvent(QPaintEvent* event)
+{
+    if (const PreparedControlTexts* texts = InstalledPreparedControlTexts(); texts && devicePixelRatioF() == 1) {
+        QPainter p(this);
+        if (texts->Copy(p, LabelPictureKey(*this)))
+            return;
+    }
+    QLabel::paintEvent(event);
+}
+
+}  // namespace servoprog::app

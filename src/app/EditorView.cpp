@@ -65,7 +65,7 @@ void EditorView::BuildStandardPage(QWidget* page)
     auto* overload = style::CheckBox(page);
     binding_->Bind(ControlId::ckOLpro, overload);
     overload->move(kLeft, y + 4);
-    overload->resize(overload->sizeHint().width(), kRowHeight);
+    overload->resize(style::CheckBoxWidth(overload), kRowHeight);
     y += 4 + kRowHeight + 6;
     const ControlId headings[] = {ControlId::lbl8, ControlId::lbl9, ControlId::lbl10};
     for (std::size_t level = 0; level < params::kOverloadEdits.size(); ++level) {
@@ -84,7 +84,7 @@ void EditorView::BuildStandardPage(QWidget* page)
     // Mode boxes and lists down the right column, above the servo information box.
     auto* softStart = style::CheckBox(page);
     binding_->Bind(ControlId::ckSoftStart, softStart);
-    softStart->setGeometry(kRight, 12, softStart->sizeHint().width(), kRowHeight);
+    softStart->setGeometry(kRight, 12, style::CheckBoxWidth(softStart), kRowHeight);
     auto* levels = style::List(page);
     levels->setGeometry(kRight + kRightWidth - 110, 12, 110, kRowHeight);
     levels->setMaxVisibleItems(11);
@@ -94,7 +94,7 @@ void EditorView::BuildStandardPage(QWidget* page)
     for (ControlId id : {ControlId::ckInv, ControlId::ckNB, ControlId::ckSSR}) {
         auto* box = style::CheckBox(page);
         binding_->Bind(id, box);
-        box->setGeometry(kRight, boxY, box->sizeHint().width(), kRowHeight);
+        box->setGeometry(kRight, boxY, style::CheckBoxWidth(box), kRowHeight);
         boxY += kRowHeight + 6;
     }
     auto* lostHeading = style::Caption(page);
@@ -122,7 +122,7 @@ void EditorView::BuildReducedPage(QWidget* page)
     }
     auto* inversion = style::CheckBox(page);
     binding_->Bind(ControlId::ck1, inversion);
-    inversion->setGeometry(64, y, inversion->sizeHint().width(), kRowHeight);
+    inversion->setGeometry(64, y, style::CheckBoxWidth(inversion), kRowHeight);
 }
 
 }  // namespace servoprog::app

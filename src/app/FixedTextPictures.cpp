@@ -44,7 +44,36 @@ public:
     }
 };
 
+class PreparedPictures : public PreparedControlTexts {
+public:
+    bool Copy(QPainter& p, const QString& key) const override
+    {
+        const FixedTextPicture* picture = FindFixedTextPicture(key);
+        if (!picture || (!picture->pixels && !picture->runs))
+            return false;
+        p.save();
+        p.translate(picture->x, picture->y);
+        PaintPicture(p, *picture, QRect(0, 0, picture->width, picture->height));
+        p.restore();
+        return true;
+    }
+
+    std::optional<QSize> Size(const QString& key) const override
+    {
+        const FixedTextPicture* entry = FindFixedTextPicture(key);
+        if (!entry || entry->pixels || entry->runs)
+            return std::nullopt;
+        return QSize(entry->width, entry->height);
+    }
+};
+
 }  // namespace
+
+const PreparedControlTexts& PreparedControls()
+{
+    static const PreparedPictures pictures;
+    return pictures;
+}
 
 const FixedTextPicture* FindFixedTextPicture(QStringView key)
 {
@@ -58,7 +87,7 @@ const FixedTextPicture* FindFixedTextPicture(QStringView key)
 void PaintPicture(QPainter& p, const FixedTextPicture& picture, const QRect& area)
 {
     const QRect part = area & QRect(0, 0, picture.width, picture.height);
-    if (part.isEmpty())
+    if (part.isEmpty() || (!picture.pixels && !picture.runs))
         return;
     if (picture.pixels) {
         const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,

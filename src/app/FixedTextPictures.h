@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "app/PreparedControlTexts.h"
 #include "app/art/ArtworkDrawing.h"
 
 class QPainter;
@@ -20,7 +21,8 @@ struct FixedTextPicture {
     int y;
     int width;
     int height;
-    // width * height pixels row by row, or null for a picture kept in runs.
+    // width * height pixels row by row, or null for a picture kept in runs. With neither pixels nor
+    // runs, the entry keeps a size only (a check box's).
     const unsigned int* pixels;
     // A picture of long runs of one colour along its rows (the standard page) kept as (length,
     // colour) pairs, with the index of each row's first pair and one more at the end.
@@ -40,6 +42,9 @@ const FixedTextPicture* FindFixedTextPicture(QStringView key);
 // Copies a fixed text's picture where one was drawn ahead for it and the painter draws at one device
 // pixel a pixel without a transformation; draws the text itself otherwise.
 const FixedTexts& PreparedTexts();
+
+// The editor controls' texts drawn and measured ahead, for InstallPreparedControlTexts.
+const PreparedControlTexts& PreparedControls();
 
 // Paints the part of a picture that area (in the picture's coordinates) covers, with the picture's
 // top left at the painter's origin. The painter draws one device pixel a pixel, untransformed but

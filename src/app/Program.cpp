@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/EditorView.h"
+#include "app/FixedTextPictures.h"
 #include "app/LinkHost.h"
 #include "app/SimulatorWindow.h"
 #include "app/TForm1.h"
@@ -44,6 +45,8 @@ Program::Program(ProgramOptions options)
     };
     session_ = std::make_unique<commands::Session>(std::move(sessionOptions));
 
+    // The editor controls' texts as the window shows them at start, drawn and measured ahead.
+    InstallPreparedControlTexts(&PreparedControls());
     TForm1Options formOptions;
     formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -15,7 +14,6 @@
 
 #include "app/Artwork.h"
 #include "app/EditorStyle.h"
-#include "app/FixedTextPictures.h"
 #include "app/QtPerson.h"
 #include "app/QtStatusLog.h"
 #include "core/Version.h"
@@ -29,34 +27,13 @@ constexpr const char* kCaptions[] = {"Read", "Write", "Open", "Save", "UPF", "De
 constexpr const char* kButtonNames[] = {"vgcrnrbtnRead", "vgcrnrbtnWrite", "vgcrnrbtnOpen", "vgcrnrbtnSave",
     "vgcrnrbtnCornerButton5", "vgcrnrbtnCornerButton9", "vgcrnrbtnExit"};
 
-// A servo information label. While it shows its first text at its place on the standard page, it
-// copies the picture drawn ahead at build time, so that the information box's font is loaded only
-// once a servo's details are shown.
-class InfoLabel : public QLabel {
-public:
-    InfoLabel(const char* name, QWidget* parent) : QLabel(parent)
-    {
-        setObjectName(QString::fromLatin1(name));
-        editor_style::StyleInfoLabel(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QColor colour = palette().color(foregroundRole());
-        if (devicePixelRatioF() == 1 && colour == kInfoLabelColour && isEnabled() && contentsRect() == rect() &&
-            alignment() == (Qt::AlignLeft | Qt::AlignVCenter)) {
-            const QString key = InfoLabelKey(text(), mapTo(window(), QPoint(0, 0)), size());
-            if (const FixedTextPicture* picture = FindFixedTextPicture(key)) {
-                QPainter p(this);
-                p.translate(picture->x, picture->y);
-                PaintPicture(p, *picture, QRect(0, 0, picture->width, picture->height));
-                return;
-            }
-        }
-        QLabel::paintEvent(event);
-    }
-};
+QLabel* InfoLabel(const char* name, QWidget* parent)
+{
+    auto* label = new PreparedLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    editor_style::StyleInfoLabel(label);
+    return label;
+}
 
 QGroupBox* InfoBox(const QString& caption, QRect geometry, QWidget* page, std::array<QLabel*, 3> labels)
 {
@@ -108,14 +85,14 @@ TForm1::TForm1(ShellState& shell, TForm1Options options) : QWidget(nullptr), she
     cxpgcntrl1_->addWidget(cxtbsht1_);
     cxpgcntrl1_->addWidget(cxtbsht4_);
 
-    cxlblServoName_ = new InfoLabel("cxlblServoName", cxtbsht1_);
-    cxlblManuf_ = new InfoLabel("cxlblManuf", cxtbsht1_);
-    cxlblFirm_ = new InfoLabel("cxlblFirm", cxtbsht1_);
+    cxlblServoName_ = InfoLabel("cxlblServoName", cxtbsht1_);
+    cxlblManuf_ = InfoLabel("cxlblManuf", cxtbsht1_);
+    cxlblFirm_ = InfoLabel("cxlblFirm", cxtbsht1_);
     standardInfo_ = InfoBox(QString::fromLatin1(kStandardInfoCaption), kStandardInfoBox, cxtbsht1_,
         {cxlblServoName_, cxlblManuf_, cxlblFirm_});
-    cxlbl5_ = new InfoLabel("cxlbl5", cxtbsht4_);
-    cxlbl6_ = new InfoLabel("cxlbl6", cxtbsht4_);
-    cxlbl7_ = new InfoLabel("cxlbl7", cxtbsht4_);
+    cxlbl5_ = InfoLabel("cxlbl5", cxtbsht4_);
+    cxlbl6_ = InfoLabel("cxlbl6", cxtbsht4_);
+    cxlbl7_ = InfoLabel("cxlbl7", cxtbsht4_);
     reducedInfo_ = InfoBox(QString::fromLatin1(kReducedInfoCaption), kReducedInfoBox, cxtbsht4_,
         {cxlbl5_, cxlbl6_, cxlbl7_});
 

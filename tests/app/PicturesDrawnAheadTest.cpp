@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QSet>
 
+#include <memory>
+
+#include "ScriptedPerson.h"
 #include "app/EditorStyle.h"
+#include "app/EditorView.h"
 #include "app/FixedTextPictures.h"
+#include "app/TForm1.h"
 #include "app/art/ArtworkDrawing.h"
 #include "core/ShellState.h"
 
@@ -85,24 +92,86 @@ TEST(PicturesDrawnAhead, RunsAreUnpackedToTheirColours)
     }
 }
 
-TEST(PicturesDrawnAhead, InformationLabelTextIsDrawnAsTheLabelDrawsIt)
-{
-    const ServoInfoLabels first;
-    for (const std::string& text : {first.name, first.manufacture, first.firmware}) {
-        const QRect rect = InfoLabelRect(kStandardInfoBox.size(), 0);
-        QLabel label(QString::fromStdString(text));
-        editor_style::StyleInfoLabel(&label);
-        label.resize(rect.size());
-        QImage byLabel(rect.size(), kBackingStoreFormat);
-        byLabel.fill(QColor(40, 30, 26));
-        label.render(&byLabel, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QImage byArtwork = Painted(rect.size(), QColor(40, 30, 26), [&](QPainter& p) {
-            DrawInfoLabelText(p, QRect(QPoint(0, 0), rect.size()), QString::fromStdString(text), kInfoLabelColour);
-        });
-        EXPECT_EQ(LargestDifference(byLabel, byArtwork), 0) << text;
-        EXPECT_GT(LargestDifference(byArtwork, Painted(rect.size(), QColor(40, 30, 26), [](QPainter&) {})), 100)
-            << text << ": drawn at all";
+// Hands out the pictures and sizes drawn ahead and counts what was asked for and not found.
+class CountingTexts : public PreparedControlTexts {
+public:
+    mutable QSet<QString> copied;
+    mutable QStringList missed;
+
+    bool Copy(QPainter& p, const QString& key) const override
+    {
+        const bool found = PreparedControls().Copy(p, key);
+        found ? void(copied.insert(key)) : missed.push_back(key);
+        return found;
     }
+    std::optional<QSize> Size(const QString& key) const override
+    {
+        const auto size = PreparedControls().Size(key);
+        if (!size)
+            missed.push_back(key);
+        return size;
+    }
+};
+
+// The main window with its editor at start, as the program builds it.
+struct StartWindow {
+    ShellState shell;
+    testing::ScriptedPerson person;
+    params::EditorModel model{[] { return 0; }};
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<EditorView> view;
+
+    StartWindow()
+    {
+        model.RunStartCaptions();
+        TForm1Options options;
+        options.person = &person;
+        form = std::make_unique<TForm1>(shell, options);
+        view = std::make_unique<EditorView>(model, form->StandardPage(), form->ReducedPage());
+        form->show();
+        QApplication::processEvents();
+    }
+    QImage Shot() const { return form->grab().toImage().convertToFormat(kBackingStoreFormat); }
+};
+
+TEST(PicturesDrawnAhead, ControlsAtStartCopyTheirTextsAndLookAsWhenTheyDrawThem)
+{
+    InstallPreparedControlTexts(nullptr);
+    QImage drawnNow;
+    {
+        StartWindow window;
+        drawnNow = window.Shot();
+    }
+    CountingTexts texts;
+    InstallPreparedControlTexts(&texts);
+    QImage copied;
+    {
+        StartWindow window;
+        copied = window.Shot();
+    }
+    InstallPreparedControlTexts(nullptr);
+    EXPECT_TRUE(texts.missed.isEmpty()) << texts.missed.join(u'\n').toStdString();
+    // Five track bar captions, three level headings, the lost-signal heading, five check box texts and
+    // three information labels.
+    EXPECT_EQ(texts.copied.size(), 17);
+    ASSERT_EQ(drawnNow.size(), copied.size());
+    EXPECT_EQ(LargestDifference(drawnNow, copied), 0);
+}
+
+TEST(PicturesDrawnAhead, AControlShowingSomethingElseDrawsItself)
+{
+    CountingTexts texts;
+    InstallPreparedControlTexts(&texts);
+    {
+        StartWindow window;
+        auto* caption = window.form->findChild<QLabel*>(QStringLiteral("lbl2"));
+        ASSERT_NE(caption, nullptr);
+        caption->setText(caption->text() + QStringLiteral("0"));
+        texts.missed.clear();
+        window.Shot();
+        EXPECT_EQ(texts.missed.size(), 1);
+    }
+    InstallPreparedControlTexts(nullptr);
 }
 
 }  // namespace

@@ -142,20 +142,6 @@ QRect InfoLabelRect(QSize box, int index)
     return {1 + 8, top, box.width() - 2 - 8 - 6, kHeights[index]};
 }
 
-void DrawInfoLabelText(QPainter& p, const QRect& rect, const QString& text, const QColor& colour)
-{
-    p.setFont(InfoBoxFont());
-    p.setPen(colour);
-    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, text);
-}
-
-QString InfoLabelKey(const QString& text, QPoint inWindow, QSize size)
-{
-    return QStringLiteral("info label %1 at %2,%3 %4x%5")
-        .arg(text, QString::number(inWindow.x()), QString::number(inWindow.y()), QString::number(size.width()),
-            QString::number(size.height()));
-}
-
 void DrawPage(QPainter& p, bool standard, QSize size, const FixedTexts& texts)
 {
     p.setRenderHint(QPainter::Antialiasing);

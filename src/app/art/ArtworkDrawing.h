@@ -66,10 +66,6 @@ inline constexpr int kInfoFrameTop = 8;
 
 // The three labels inside an information box of the given size, one under another a pixel apart.
 QRect InfoLabelRect(QSize box, int index);
-// A label's text as an information label shows it, in the box's font; and the key under which the
-// labels' first texts, at their places on the standard page, are drawn ahead.
-void DrawInfoLabelText(QPainter& p, const QRect& rect, const QString& text, const QColor& colour);
-QString InfoLabelKey(const QString& text, QPoint inWindow, QSize size);
 inline const QColor kInfoLabelColour(Qt::white);
 
 // The strip behind the command buttons, in page coordinates.

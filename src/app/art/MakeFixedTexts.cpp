@@ -4,22 +4,37 @@
 // after the text was drawn: copied over the same ground it gives the same pixels.
 //
 // Usage: make-fixed-texts OUTPUT.cpp
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "app/EditorStyle.h"
+#include "app/EditorView.h"
+#include "app/PreparedControlTexts.h"
 #include "app/art/ArtworkDrawing.h"
 #include "core/ShellState.h"
+#include "params/EditorModel.h"
 
 namespace {
 
 using namespace servoprog::app;
 
 struct Picture {
+    Picture() = default;
+    Picture(QString key_, QPoint at_, QImage image_, bool inRuns_ = false)
+        : key(std::move(key_)), at(at_), image(std::move(image_)), inRuns(inRuns_)
+    {
+    }
+
     QString key;
     QPoint at;
     QImage image;  // ARGB32 premultiplied, every pixel opaque but the indicators' ground
@@ -27,6 +42,8 @@ struct Picture {
     // would outweigh the rest of the program. The header band's runs are short, and unpacking them
     // would cost more than its pixels.
     bool inRuns = false;
+    // A size kept without a picture: a check box's.
+    std::optional<QSize> sizeOnly;
 };
 
 // Draws every text and keeps what it changed. Everything is drawn twice, over a black and over a
@@ -74,6 +91,95 @@ public:
     }
 };
 
+// A key as the text of a C++ UTF-16 string literal.
+QByteArray Escaped(const QString& key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        if (c == u'"' || c == u'\\')
+            out += '\\';
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        else
+            out += char(c.unicode());
+    }
+    return out;
+}
+
+// The editor's controls as the window shows them at start: the real controls, built as the window
+// builds them on a page that draws the standard page's artwork, in a window where the page lies as
+// it does in the main window. Their texts are copied from a picture of the whole window; the texts
+// of check boxes without their boxes, and their sizes.
+class GroundPage : public QWidget {
+public:
+    GroundPage(QImage picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture))
+    {
+        setFixedSize(kPageSize);
+        move(0, kPageTop);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(QPoint(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+// standardPage is the standard page's picture as the window shows it, drawn ahead.
+void RecordControls(std::vector<Picture>& pictures, const QImage& standardPage)
+{
+    QWidget window;
+    window.setFixedSize(kPageSize.width(), kPageTop + kPageSize.height());
+    GroundPage standard(standardPage, &window);
+    GroundPage reduced(standardPage, &window);
+    reduced.hide();
+    servoprog::params::EditorModel model([] { return 0; });
+    model.RunStartCaptions();
+    const EditorView view(model, &standard, &reduced);
+    auto* box = new QGroupBox(QString::fromLatin1(kStandardInfoCaption), &standard);
+    box->setGeometry(kStandardInfoBox);
+    editor_style::StyleInfoBox(box);
+    const servoprog::ServoInfoLabels first;
+    const std::string labelTexts[] = {first.name, first.manufacture, first.firmware};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(QString::fromStdString(labelTexts[i]), box);
+        editor_style::StyleInfoLabel(label);
+        label->setGeometry(InfoLabelRect(kStandardInfoBox.size(), i));
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        widget->clearFocus();
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    for (const QLabel* label : standard.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        pictures.push_back({LabelPictureKey(*label), QPoint(0, 0), shot.copy(QRect(label->mapTo(&window, QPoint(0, 0)), label->size()))});
+    }
+    // The sizes of every check box, those of the reduced page too: the window measures them all
+    // as it starts.
+    for (QCheckBox* check : window.findChildren<QCheckBox*>()) {
+        Picture size;
+        size.key = CheckBoxSizeKey(check->text(), check->font());
+        size.sizeOnly = check->sizeHint();
+        pictures.push_back(size);
+    }
+    for (QCheckBox* check : standard.findChildren<QCheckBox*>()) {
+        if (!check->isVisible())
+            continue;
+        const QRect area = editor_style::CheckBoxTextArea(check->rect());
+        const QPalette::ColorGroup group = check->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        pictures.push_back({CheckTextPictureKey(*check, area, check->text(), check->font(),
+                                check->palette().color(group, QPalette::WindowText), check->isEnabled()),
+            QPoint(0, 0), shot.copy(QRect(check->mapTo(&window, area.topLeft()), area.size()))});
+    }
+}
+
 bool Opaque(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -103,6 +209,8 @@ QByteArray Source(const std::vector<Picture>& pictures)
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const QImage& image = pictures[i].image;
         const QByteArray index = QByteArray::number(qulonglong(i));
+        if (pictures[i].sizeOnly)
+            continue;
         if (!pictures[i].inRuns) {
             std::vector<unsigned int> pixels;
             for (int y = 0; y < image.height(); ++y) {
@@ -139,7 +247,12 @@ QByteArray Source(const std::vector<Picture>& pictures)
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Picture& picture = pictures[i];
         const QByteArray index = QByteArray::number(qulonglong(i));
-        out += "    {u\"" + picture.key.toUtf8() + "\", " + QByteArray::number(picture.at.x()) + ", "
+        if (picture.sizeOnly) {
+            out += "    {u\"" + Escaped(picture.key) + "\", 0, 0, " + QByteArray::number(picture.sizeOnly->width()) + ", "
+                + QByteArray::number(picture.sizeOnly->height()) + ", nullptr, nullptr, nullptr, true},\n";
+            continue;
+        }
+        out += "    {u\"" + Escaped(picture.key) + "\", " + QByteArray::number(picture.at.x()) + ", "
             + QByteArray::number(picture.at.y()) + ", " + QByteArray::number(picture.image.width()) + ", "
             + QByteArray::number(picture.image.height()) + ", "
             + (picture.inRuns ? "nullptr, kRuns" + index + ", kRowStarts" + index : "kPixels" + index + ", nullptr, nullptr")
@@ -162,7 +275,7 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
 
     Recorder recorder;
     QImage firstHeader;
@@ -223,24 +336,9 @@ int main(int argc, char** argv)
             }
             at.ry() += kCornerButtonPitch;
         }
-        // The information labels' first texts, white over the standard page.
-        const servoprog::ServoInfoLabels first;
-        const std::string labelTexts[] = {first.name, first.manufacture, first.firmware};
-        for (int i = 0; i < 3; ++i) {
-            const QRect label = InfoLabelRect(kStandardInfoBox.size(), i);
-            const QPoint at = QPoint(0, kPageTop) + kStandardInfoBox.topLeft() + label.topLeft();
-            const QString text = QString::fromStdString(labelTexts[i]);
-            QImage window(kPageSize.width(), kPageTop + kPageSize.height(), kBackingStoreFormat);
-            window.fill(ground);
-            QPainter p(&window);
-            p.drawImage(QPoint(0, kPageTop), pageGround);
-            p.translate(at);
-            recorder.Draw(p, InfoLabelKey(text, at, label.size()), [&] {
-                DrawInfoLabelText(p, QRect(QPoint(0, 0), label.size()), text, kInfoLabelColour);
-            });
-        }
         recorder.secondPass = true;
     }
+    RecordControls(recorder.pictures, firstStandardPage);
     // The connection indicators, on their transparent ground.
     for (bool connected : {true, false}) {
         QImage indicator(kIndicatorSize, QImage::Format_ARGB32_Premultiplied);
