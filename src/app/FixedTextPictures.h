@@ -43,6 +43,10 @@ const FixedTextPicture* FindFixedTextPicture(QStringView key);
 // pixel a pixel without a transformation; draws the text itself otherwise.
 const FixedTexts& PreparedTexts();
 
+// The family the artwork's Arial resolved to when the pictures were drawn. The controls' texts drawn
+// and measured ahead are used only where it resolves the same way, so that a control never shows
+// another font's text or takes another font's width.
+const char16_t* DrawnFontFamily();
 // The editor controls' texts drawn and measured ahead, for InstallPreparedControlTexts.
 const PreparedControlTexts& PreparedControls();
 

@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include <QFontInfo>
+
 #include "app/EditorView.h"
 #include "app/FixedTextPictures.h"
 #include "app/LinkHost.h"
@@ -45,8 +47,6 @@ Program::Program(ProgramOptions options)
     };
     session_ = std::make_unique<commands::Session>(std::move(sessionOptions));
 
-    // The editor controls' texts as the window shows them at start, drawn and measured ahead.
-    InstallPreparedControlTexts(&PreparedControls());
     TForm1Options formOptions;
     formOptions.sessionLog = sessionLog_.get();
     formOptions.person = options.person;
@@ -56,6 +56,10 @@ Program::Program(ProgramOptions options)
     session_->Attach(form1_->Log(), form1_->person());
     if (!memoryFileProblem.empty())
         session_->Log().AppendLog(memoryFileProblem);
+    // The editor controls' texts as the window shows them at start, drawn and measured ahead, where
+    // the fonts are those they were drawn in. The log box has loaded the font the question needs.
+    const bool sameFonts = QFontInfo(editor_style::Arial(13, false)).family() == QStringView(DrawnFontFamily());
+    InstallPreparedControlTexts(sameFonts ? &PreparedControls() : nullptr);
     editorView_ = std::make_unique<EditorView>(session_->Editor(), form1_->StandardPage(), form1_->ReducedPage());
 
     // The servo and file commands live in the session's core; the buttons only start them.

@@ -6,6 +6,7 @@
 // Usage: make-fixed-texts OUTPUT.cpp
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QImage>
@@ -261,6 +262,8 @@ QByteArray Source(const std::vector<Picture>& pictures)
     if (pictures.empty())
         out += "    {u\"\", 0, 0, 0, 0, nullptr, nullptr, nullptr, true},\n";
     out += "};\n\n}  // namespace\n\n";
+    out += "const char16_t* DrawnFontFamily()\n{\n    return u\"" + Escaped(QFontInfo(editor_style::Arial(13, false)).family())
+        + "\";\n}\n\n";
     out += "std::span<const FixedTextPicture> FixedTextPictures()\n{\n    return {kPictures, "
         + QByteArray::number(qulonglong(pictures.size())) + "};\n}\n\n}  // namespace servoprog::app\n";
     return out;
