@@ -1,7 +1,12 @@
-// Draws the artwork of the main window once, offscreen, and writes the fixed texts in it as
-// pictures into a C++ source file, so that the program copies them instead of loading their fonts
-// and drawing their glyphs at start-up. Each picture is the rectangle the text changed, taken right
-// after the text was drawn: copied over the same ground it gives the same pixels.
+// Draws what the main window shows at start once, offscreen, and writes it as pictures into a C++
+// source file, so that the program copies them instead of loading fonts, laying out texts and
+// drawing at start-up:
+// - the artwork's fixed texts, each the rectangle the text changed, taken right after the text was
+//   drawn: copied over the same ground it gives the same pixels;
+// - whole pictures of the header band, the standard page and the command buttons at rest;
+// - the connection indicators;
+// - the editor's captions, check box texts and information labels, drawn by the real controls as
+//   the window builds them over the standard page, with the check boxes' sizes.
 //
 // Usage: make-fixed-texts OUTPUT.cpp
 #include <QApplication>
