@@ -27,36 +27,33 @@ QRgb* FillRun(QRgb* out, unsigned int length, QRgb colour)
     return out + length;
 }
 
+// Copies the whole picture kept under key at its place from the painter's origin; false when no
+// picture is kept under it.
+bool CopyPicture(QPainter& p, const QString& key)
+{
+    const FixedTextPicture* picture = FindFixedTextPicture(key);
+    if (!picture || (!picture->pixels && !picture->runs))
+        return false;
+    p.save();
+    p.translate(picture->x, picture->y);
+    PaintPicture(p, *picture, QRect(0, 0, picture->width, picture->height));
+    p.restore();
+    return true;
+}
+
 class PictureTexts : public FixedTexts {
 public:
     void Draw(QPainter& p, const QString& key, const std::function<void()>& draw) const override
     {
-        if (p.device() && p.device()->devicePixelRatio() == 1 && p.worldTransform().isIdentity()) {
-            if (const FixedTextPicture* picture = FindFixedTextPicture(key)) {
-                p.save();
-                p.translate(picture->x, picture->y);
-                PaintPicture(p, *picture, QRect(0, 0, picture->width, picture->height));
-                p.restore();
-                return;
-            }
-        }
-        draw();
+        const bool untransformed = p.device() && p.device()->devicePixelRatio() == 1 && p.worldTransform().isIdentity();
+        if (!untransformed || !CopyPicture(p, key))
+            draw();
     }
 };
 
 class PreparedPictures : public PreparedControlTexts {
 public:
-    bool Copy(QPainter& p, const QString& key) const override
-    {
-        const FixedTextPicture* picture = FindFixedTextPicture(key);
-        if (!picture || (!picture->pixels && !picture->runs))
-            return false;
-        p.save();
-        p.translate(picture->x, picture->y);
-        PaintPicture(p, *picture, QRect(0, 0, picture->width, picture->height));
-        p.restore();
-        return true;
-    }
+    bool Copy(QPainter& p, const QString& key) const override { return CopyPicture(p, key); }
 
     std::optional<QSize> Size(const QString& key) const override
     {
