@@ -677,7 +677,7 @@ void StyleInfoBox(QGroupBox* box)
 void StyleInfoLabel(QLabel* label)
 {
     label->setFont(InfoBoxFont());
-    SetColours(label, {{QPalette::WindowText, kInfoLabelColour}});
+    SetColours(label, {{QPalette::WindowText, Qt::white}});
 }
 
 void StyleLogBox(QPlainTextEdit* box)

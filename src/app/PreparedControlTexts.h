@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QCheckBox;
 class QColor;
 class QFont;
 class QLabel;

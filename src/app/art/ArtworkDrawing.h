@@ -66,7 +66,6 @@ inline constexpr int kInfoFrameTop = 8;
 
 // The three labels inside an information box of the given size, one under another a pixel apart.
 QRect InfoLabelRect(QSize box, int index);
-inline const QColor kInfoLabelColour(Qt::white);
 
 // The strip behind the command buttons, in page coordinates.
 inline constexpr QRect kCommandStrip(640, 7, 133, 369);
